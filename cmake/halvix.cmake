@@ -1,0 +1,32 @@
+# halvix_library(name SOURCES ... LIBS ...): one shared library per module.
+function(halvix_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+endfunction()
+
+# halvix_test(name SOURCES ... LIBS ... [TIMEOUT s]): a Qt Test program under CTest,
+# run on the offscreen platform in its own working folder.
+function(halvix_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE halvix_test_support Qt6::Test ${A_LIBS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVIX_UI_DIR=${CMAKE_BINARY_DIR}/bin/ui;HALVIX_SIMMODULE=$<TARGET_FILE:simmodule>;HALVIX_NO_OPENGL=1"
+    LABELS "${A_LABELS}")
+endfunction()
+
+# halvix_bench(name SOURCES ... LIBS ...): a benchmark program, never run by the tests.
+function(halvix_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE halvix_test_support ${A_LIBS})
+endfunction()

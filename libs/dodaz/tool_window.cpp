@@ -1,0 +1,36 @@
+#include "libs/dodaz/tool_window.h"
+
+#include "libs/zazarude/app_logging.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace dodaz::tool_window {
+
+void prepare_form(QWidget* form, QObject* controller, Qt::WindowFlags extra) {
+    form->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | extra);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->installEventFilter(controller);
+}
+
+bool hide_on_close(QObject* watched, QEvent* ev, QWidget* form, const zazarude::app_logging::Logger& log,
+                   const QString& word) {
+    if (watched != form || ev->type() != QEvent::Close)
+        return false;
+    log.debug(word + QStringLiteral(" close"));
+    ev->ignore();
+    form->hide();
+    return true;
+}
+
+void show_form(QWidget* form) {
+    form->show();
+    try {
+        form->raise();
+        form->activateWindow();
+    } catch (...) {
+        // A window manager that refuses focus is no reason to fail a show.
+    }
+}
+
+} // namespace dodaz::tool_window

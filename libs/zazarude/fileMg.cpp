@@ -1,0 +1,28 @@
+#include "libs/zazarude/fileMg.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <stdexcept>
+
+namespace zazarude::fileMg {
+
+QJsonValue load_json_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()).toStdString());
+    const QByteArray data = f.readAll();
+    QJsonParseError err{};
+    // Wrapping lets a file hold any JSON value, not only an object or array.
+    QJsonDocument doc = QJsonDocument::fromJson("[" + data + "\n]", &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+        throw std::runtime_error(QStringLiteral("invalid JSON in %1: %2 at offset %3")
+                                     .arg(path, err.errorString())
+                                     .arg(std::max(0, err.offset - 1))
+                                     .toStdString());
+    }
+    return doc.array().at(0);
+}
+
+} // namespace zazarude::fileMg

@@ -1,0 +1,2 @@
+#include "libs/zazarude/log_utils.h"
+// Implementation pending.
