@@ -29,6 +29,8 @@ struct DetectionResult {
 std::optional<DetectionResult> paresLine_mcuLog(QStringView line, QStringView ap);
 std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView ap);
 
+// ---- DETOUT, FFT and FIFO lines ----
+
 } // namespace zazarude::parseTools
 
 Q_DECLARE_METATYPE(zazarude::parseTools::DetectionResult)
