@@ -53,9 +53,10 @@ inline int hex_value(unsigned c) {
     return -1;
 }
 
-// 1 to 8 hex digits.
+// Exactly 8 hex digits: a word cut short (a truncated recording) is refused
+// rather than read as a smaller value.
 template <class Ch> std::optional<quint32> hex32(const Ch* b, const Ch* e) {
-    if (e - b < 1 || e - b > 8)
+    if (e - b != 8)
         return std::nullopt;
     quint32 v = 0;
     for (; b < e; ++b) {

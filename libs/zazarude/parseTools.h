@@ -34,8 +34,8 @@ std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView
 // "[DETOUT] 1" / "[DETOUT] 0"            motion detected or not
 // "[FFT] <start> <v0> <v1> ..."          a piece of an FFT frame from bin <start>
 // "[FIFO] H <number> <size>"             a FIFO frame header: device frame number
-//                                        (hex, up to 8 digits), size in 32-bit words
-// "[FIFO] D <w0> ... <w15>"              1 to 16 data words (hex, up to 8 digits)
+//                                        (8 hex digits), size in 32-bit words (decimal)
+// "[FIFO] D <w0> ... <w15>"              1 to 16 data words (8 hex digits each)
 // Tokens are separated by blanks; blanks around the line are ignored.
 
 // True or false for a DETOUT line, nothing for any other line.
