@@ -1,4 +1,191 @@
+// The simulated module's DETOUT, FFT and FIFO streams, read straight from its
+// pseudo-terminal and run through the tool's parsers.
+#include "libs/zazarude/parseTools.h"
+#include "libs/zazarude/radarIO.h"
+#include "libs/zazarude/radarSP.h"
+#include "tests/support/sim_module.h"
+
+#include <QElapsedTimer>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace zazarude;
+
+namespace {
+
+// The tool's end of the pair, read and written with plain POSIX calls.
+class PtyEnd {
+public:
+    explicit PtyEnd(const QString& path) {
+        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ >= 0) {
+            termios t{};
+            tcgetattr(fd_, &t);
+            cfmakeraw(&t);
+            tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~PtyEnd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    void send(const QByteArray& b) {
+        const char* p = b.constData();
+        qsizetype left = b.size();
+        while (left > 0) {
+            const ssize_t w = ::write(fd_, p, size_t(left));
+            if (w > 0) {
+                p += w;
+                left -= w;
+            } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            }
+        }
+    }
+    // Next line (without its end), or nothing when none comes within timeout_ms.
+    std::optional<QString> line(int timeout_ms) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (const qsizetype nl = buf_.indexOf('\n'); nl >= 0) {
+                QByteArray l = buf_.left(nl);
+                buf_.remove(0, nl + 1);
+                if (l.endsWith('\r'))
+                    l.chop(1);
+                return QString::fromUtf8(l);
+            }
+            const qint64 left = timeout_ms - t.elapsed();
+            if (left <= 0)
+                return std::nullopt;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(left)) > 0) {
+                char b[65536];
+                const ssize_t r = ::read(fd_, b, sizeof b);
+                if (r > 0)
+                    buf_.append(b, r);
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    QByteArray buf_;
+};
+
+} // namespace
+
+class TestSimStreams : public QObject {
+    Q_OBJECT
+private slots:
+    // rftest 10 100 -10 2 0 63: 64 bins, frames of 2x2x64 = 256 words, numbered
+    // from 0, with SNRs of 40.00 dB (antenna 1) and 33.98 dB (antenna 2).
+    void rftest_frames() {
+        testsupport::SimModule sim;
+        PtyEnd pty(sim.port());
+        QVERIFY(pty.ok());
+        pty.send("rftest 10 100 -10 2 0 63\r");
+        radarIO::FifoStreamParser parser;
+        int frames = 0;
+        QElapsedTimer t;
+        t.start();
+        while (frames < 5 && t.elapsed() < 10000) {
+            const auto l = pty.line(2000);
+            QVERIFY2(l, "the stream stalled");
+            if (const auto parsed = parseTools::parseLine_fifoData(*l))
+                frames += parser.process_fifo_line(*parsed);
+        }
+        QCOMPARE(frames, 5);
+        const auto& d = parser.get_dict();
+        QCOMPARE(d.number, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+        QCOMPARE(d.ReadDataSize, std::vector<std::uint32_t>(5, 256));
+        QCOMPARE(parser.bad_frames(), qint64(0));
+        for (qint64 i = 0; i < 5; ++i) {
+            const auto s = radarSP::fftData_parser(d, i, 2, 2);
+            QCOMPARE(s.size(), size_t(4));
+            for (const auto& [key, want] : {std::pair{"chirp1_ant1", 40.0}, std::pair{"chirp1_ant2", 20 * std::log10(50.0)},
+                                            std::pair{"chirp2_ant1", 40.0}}) {
+                std::vector<double> mags;
+                for (const auto& v : s.at(QString::fromLatin1(key))[0])
+                    mags.push_back(std::abs(v));
+                QCOMPARE(mags.size(), size_t(64));
+                // Whole spectrum, and its first half with DC removal and guard cells.
+                for (const auto& r : {radarSP::calculate_snr(mags), radarSP::calculate_snr(std::span(mags).first(32), 2, 1)}) {
+                    QVERIFY2(std::abs(r.snr - want) < 1e-9, key);
+                    QCOMPARE(r.peak_idx, qint64(16));
+                    QVERIFY(std::abs(r.noise - 5.0) < 1e-12);
+                }
+            }
+        }
+
+        // A reset stops the stream: nothing follows "RESET".
+        pty.send(QByteArray(1, '\x1A'));
+        bool reset = false;
+        while (const auto l = pty.line(reset ? 300 : 3000)) {
+            if (reset)
+                QFAIL(qPrintable("line after the reset: " + *l));
+            reset = *l == QStringLiteral("RESET");
+        }
+        QVERIFY(reset);
+    }
+
+    void rftest_refuses_bad_arguments() {
+        testsupport::SimModule sim;
+        PtyEnd pty(sim.port());
+        QVERIFY(pty.ok());
+        pty.send("rftest 10 100 -10 2 9 3\r");
+        const auto l = pty.line(3000);
+        QCOMPARE(l.value_or(QString()), QStringLiteral("ERR rftest"));
+    }
+
+    void motion_lines() {
+        testsupport::SimModule sim({QStringLiteral("--rate"), QStringLiteral("500"), QStringLiteral("--motion=1101")});
+        PtyEnd pty(sim.port());
+        QVERIFY(pty.ok());
+        pty.send("det motion\r");
+        QString seen;
+        while (seen.size() < 12) {
+            const auto l = pty.line(3000);
+            QVERIFY(l);
+            const auto v = parseTools::parseLine_mcuDETOUT(*l);
+            QVERIFY2(v, qPrintable(*l));
+            seen += *v ? u'1' : u'0';
+        }
+        QCOMPARE(seen, QStringLiteral("110111011101"));
+    }
+
+    // Pieces come shuffled; together they cover every bin exactly once a frame.
+    void fft_pieces() {
+        testsupport::SimModule sim({QStringLiteral("--rate"), QStringLiteral("100"), QStringLiteral("--fft-len"),
+                                    QStringLiteral("64"), QStringLiteral("--fft-piece"), QStringLiteral("10")});
+        PtyEnd pty(sim.port());
+        QVERIFY(pty.ok());
+        pty.send("det fft\r");
+        std::vector<int> hits(64, 0);
+        QList<qint64> starts;
+        for (int piece = 0; piece < 7 * 3; ++piece) { // three frames of 7 pieces
+            const auto l = pty.line(3000);
+            QVERIFY(l);
+            const auto [start, values] = parseTools::paresLine_fftData(*l);
+            QVERIFY2(start, qPrintable(*l));
+            QVERIFY(*start + qint64(values.size()) <= 64);
+            starts << *start;
+            for (size_t i = 0; i < values.size(); ++i) {
+                ++hits[size_t(*start) + i];
+                if (*start + qint64(i) == 16)
+                    QVERIFY(values[i] >= 120);
+                else
+                    QVERIFY(values[i] < 20);
+            }
+        }
+        QCOMPARE(hits, std::vector<int>(64, 3));
+        QVERIFY2(starts.mid(0, 7) != (QList<qint64>{0, 10, 20, 30, 40, 50, 60}), "pieces not shuffled");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimStreams)
 #include "test_sim_streams.moc"
