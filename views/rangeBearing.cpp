@@ -61,9 +61,9 @@ std::array<QScatterSeries*, 3> make_three(QChart* chart, const SeriesStyle (&sty
     std::array<QScatterSeries*, 3> out{};
     for (int i = 0; i < 3; ++i) {
         const auto& s = styles[i];
-        out[size_t(i)] = chartkit::make_scatter(chart, QString::fromLatin1(s.name), s.size,
-                                                QColor(QLatin1String(s.color)), QColor(QLatin1String(s.border)),
-                                                s.width);
+        out[size_t(i)] =
+            chartkit::make_scatter(chart, QString::fromLatin1(s.name), s.size, QColor(QLatin1String(s.color)),
+                                   QColor(QLatin1String(s.border)), s.width);
     }
     return out;
 }
@@ -111,7 +111,9 @@ RangeBearing::RangeBearing(QObject* parent) : QObject(parent) {
     guard.release();
 }
 
-RangeBearing::~RangeBearing() { delete ui; }
+RangeBearing::~RangeBearing() {
+    delete ui;
+}
 
 void RangeBearing::build_charts() {
     chartkit::ChartOptions dist_opts;
@@ -175,7 +177,9 @@ void RangeBearing::build_charts() {
     _pend_ang_abs.reset();
 }
 
-void RangeBearing::show() { dodaz::tool_window::show_form(ui); }
+void RangeBearing::show() {
+    dodaz::tool_window::show_form(ui);
+}
 
 bool RangeBearing::eventFilter(QObject* obj, QEvent* event) {
     bool handled = false;
@@ -229,7 +233,9 @@ int RangeBearing::allowed_count(const QSpinBox* spin) const {
     return std::clamp(spin->value(), 0, 3);
 }
 
-void RangeBearing::note_r(std::int64_t r) { _pend_max_r = _pend_max_r ? std::max(*_pend_max_r, r) : r; }
+void RangeBearing::note_r(std::int64_t r) {
+    _pend_max_r = _pend_max_r ? std::max(*_pend_max_r, r) : r;
+}
 
 void RangeBearing::note_angle(double a) {
     const double abs_a = std::abs(a);
@@ -259,8 +265,7 @@ void RangeBearing::handle_rangeBearing(const DetectionResult& result) {
         lab_clstResult->setText(QStringLiteral("-"));
     }
 
-    const std::int64_t n_r =
-        std::min<std::int64_t>({allowed_raw, sample_plot::count_of(result.raw_n, "raw count"), 3});
+    const std::int64_t n_r = std::min<std::int64_t>({allowed_raw, sample_plot::count_of(result.raw_n, "raw count"), 3});
     if (n_r <= 0)
         return;
     queue_raws(result, n_r, x_val);

@@ -52,11 +52,21 @@ struct ChartSpec {
 };
 
 constexpr ChartSpec kCharts[4] = {
-    {"plot1_dist", "Distance r", {"raw1_r", 6, "#2563eb", "#1e40af", 1.2}, {"raw1_asmt_r", 6, "#f59e0b", "#b45309", 1.2}},
-    {"plot1_angle", "Angle (deg)", {"raw1_a", 6, "#2563eb", "#1e40af", 1.2}, {"raw1_asmt_a", 6, "#f59e0b", "#b45309", 1.2}},
-    {"plot2_dist2", "Distance r", {"clst1_r", 9, "#10b981", "#047857", 1.4},
+    {"plot1_dist",
+     "Distance r",
+     {"raw1_r", 6, "#2563eb", "#1e40af", 1.2},
+     {"raw1_asmt_r", 6, "#f59e0b", "#b45309", 1.2}},
+    {"plot1_angle",
+     "Angle (deg)",
+     {"raw1_a", 6, "#2563eb", "#1e40af", 1.2},
+     {"raw1_asmt_a", 6, "#f59e0b", "#b45309", 1.2}},
+    {"plot2_dist2",
+     "Distance r",
+     {"clst1_r", 9, "#10b981", "#047857", 1.4},
      {"clst1_asmt_r", 9, "#ef4444", "#991b1b", 1.4}},
-    {"plot2_angle2", "Angle (deg)", {"clst1_a", 9, "#10b981", "#047857", 1.4},
+    {"plot2_angle2",
+     "Angle (deg)",
+     {"clst1_a", 9, "#10b981", "#047857", 1.4},
      {"clst1_asmt_a", 9, "#ef4444", "#991b1b", 1.4}},
 };
 
@@ -122,7 +132,9 @@ RangeBearingAudit::RangeBearingAudit(QObject* parent) : QObject(parent) {
     guard.release();
 }
 
-RangeBearingAudit::~RangeBearingAudit() { delete ui; }
+RangeBearingAudit::~RangeBearingAudit() {
+    delete ui;
+}
 
 void RangeBearingAudit::build_charts() {
     QChart** charts[4] = {&chartD1, &chartA1, &chartD2, &chartA2};
@@ -190,7 +202,9 @@ void RangeBearingAudit::build_charts() {
     _pend_ang2_abs.reset();
 }
 
-void RangeBearingAudit::show() { dodaz::tool_window::show_form(ui); }
+void RangeBearingAudit::show() {
+    dodaz::tool_window::show_form(ui);
+}
 
 bool RangeBearingAudit::eventFilter(QObject* obj, QEvent* event) {
     bool handled = false;

@@ -96,7 +96,9 @@ inline double ceil_to_step(double val, double step) {
 }
 
 // Half-extent of the angle axis that shows abs_angle: tens of degrees, at most 90.
-inline double angle_need(double abs_angle) { return std::min(std::ceil(abs_angle / 10.0) * 10.0, 90.0); }
+inline double angle_need(double abs_angle) {
+    return std::min(std::ceil(abs_angle / 10.0) * 10.0, 90.0);
+}
 
 // The X range that shows the latest `window` sample numbers, never narrower than 1.
 inline std::pair<double, double> x_range(std::int64_t sample, int window) {
@@ -158,16 +160,14 @@ inline double angle_of(double x, double z) {
 }
 
 // Entry k of a sequence, or an error naming the sequence.
-template <class Seq>
-const auto& entry_at(const Seq& seq, size_t k, const char* what) {
+template <class Seq> const auto& entry_at(const Seq& seq, size_t k, const char* what) {
     if (k >= seq.size())
         throw std::out_of_range(std::string(what) + " holds no entry " + std::to_string(k + 1));
     return seq[k];
 }
 
 // An entry must hold exactly the number of values of its sequence's form.
-template <class Entry>
-void check_width(const Entry& e, qsizetype want, const char* what) {
+template <class Entry> void check_width(const Entry& e, qsizetype want, const char* what) {
     if (e.size() != want)
         throw std::invalid_argument(std::string(what) + " holds " + std::to_string(e.size()) + " values, expected " +
                                     std::to_string(want));

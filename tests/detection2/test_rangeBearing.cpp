@@ -30,8 +30,12 @@ std::unique_ptr<RangeBearing> quiet_view() {
     return w;
 }
 
-DetectionResult one_cluster(double r) { return result("org", 0, {}, 1, {entry({none, none, r})}); }
-DetectionResult one_raw(double r, Opt pow = none) { return result("org", 1, {entry({none, none, r, pow})}, 0, {}); }
+DetectionResult one_cluster(double r) {
+    return result("org", 0, {}, 1, {entry({none, none, r})});
+}
+DetectionResult one_raw(double r, Opt pow = none) {
+    return result("org", 1, {entry({none, none, r, pow})}, 0, {});
+}
 DetectionResult one_angle(double deg) {
     const auto [x, z] = xz_for_angle(deg);
     return result("org", 0, {}, 1, {entry({x, z, none})});
@@ -46,20 +50,34 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("interval");
-        QTest::newRow("blank") << "" << "100" << 100;
-        QTest::newRow("below min") << "5" << "10" << 10;
-        QTest::newRow("negative") << "-20" << "10" << 10;
-        QTest::newRow("zero") << "0" << "10" << 10;
-        QTest::newRow("above max") << "2500" << "2000" << 2000;
-        QTest::newRow("blanks around") << " 250 " << "250" << 250;
-        QTest::newRow("fraction") << "12.5" << "100" << 100;
-        QTest::newRow("letters") << "abc" << "100" << 100;
-        QTest::newRow("min stays") << "10" << "10" << 10;
-        QTest::newRow("max stays") << "2000" << "2000" << 2000;
-        QTest::newRow("plus sign") << "+300" << "300" << 300;
-        QTest::newRow("hex") << "0x20" << "100" << 100;
-        QTest::newRow("too long positive") << "99999999999999999999999" << "2000" << 2000;
-        QTest::newRow("too long negative") << "-99999999999999999999999" << "10" << 10;
+        QTest::newRow("blank") << ""
+                               << "100" << 100;
+        QTest::newRow("below min") << "5"
+                                   << "10" << 10;
+        QTest::newRow("negative") << "-20"
+                                  << "10" << 10;
+        QTest::newRow("zero") << "0"
+                              << "10" << 10;
+        QTest::newRow("above max") << "2500"
+                                   << "2000" << 2000;
+        QTest::newRow("blanks around") << " 250 "
+                                       << "250" << 250;
+        QTest::newRow("fraction") << "12.5"
+                                  << "100" << 100;
+        QTest::newRow("letters") << "abc"
+                                 << "100" << 100;
+        QTest::newRow("min stays") << "10"
+                                   << "10" << 10;
+        QTest::newRow("max stays") << "2000"
+                                   << "2000" << 2000;
+        QTest::newRow("plus sign") << "+300"
+                                   << "300" << 300;
+        QTest::newRow("hex") << "0x20"
+                             << "100" << 100;
+        QTest::newRow("too long positive") << "99999999999999999999999"
+                                           << "2000" << 2000;
+        QTest::newRow("too long negative") << "-99999999999999999999999"
+                                           << "10" << 10;
     }
     void refresh_field() {
         QFETCH(QString, typed);
@@ -87,11 +105,16 @@ private slots:
         QTest::addColumn<QString>("form_text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("interval");
-        QTest::newRow("empty") << "" << "100" << 100;
-        QTest::newRow("blanks") << "   " << "100" << 100;
-        QTest::newRow("letters kept") << "abc" << "abc" << 100;
-        QTest::newRow("blanks around kept") << " 250 " << " 250 " << 250;
-        QTest::newRow("below min kept") << "5" << "5" << 10;
+        QTest::newRow("empty") << ""
+                               << "100" << 100;
+        QTest::newRow("blanks") << "   "
+                                << "100" << 100;
+        QTest::newRow("letters kept") << "abc"
+                                      << "abc" << 100;
+        QTest::newRow("blanks around kept") << " 250 "
+                                            << " 250 " << 250;
+        QTest::newRow("below min kept") << "5"
+                                        << "5" << 10;
     }
     void field_at_start() {
         QFETCH(QString, form_text);
@@ -151,21 +174,36 @@ private slots:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("border");
         QTest::addColumn<int>("chart"); // 0 distance, 1 power, 2 angle
-        QTest::newRow("clst1") << 0 << "clst#1" << 10.0 << "#ffd700" << "#ffd700" << 0;
-        QTest::newRow("clst2") << 1 << "clst#2" << 10.0 << "#34d399" << "#34d399" << 0;
-        QTest::newRow("clst3") << 2 << "clst#3" << 10.0 << "#f472b6" << "#f472b6" << 0;
-        QTest::newRow("raw1") << 3 << "raw#1" << 5.0 << "#ffe680" << "#1d4ed8" << 0;
-        QTest::newRow("raw2") << 4 << "raw#2" << 5.0 << "#bbf7d0" << "#065f46" << 0;
-        QTest::newRow("raw3") << 5 << "raw#3" << 5.0 << "#fbcfe8" << "#9d174d" << 0;
-        QTest::newRow("pow1") << 6 << "raw_pow#1" << 6.0 << "#ffd700" << "#ffd700" << 1;
-        QTest::newRow("pow2") << 7 << "raw_pow#2" << 6.0 << "#34d399" << "#34d399" << 1;
-        QTest::newRow("pow3") << 8 << "raw_pow#3" << 6.0 << "#f472b6" << "#f472b6" << 1;
-        QTest::newRow("ang_clst1") << 9 << "ang_clst#1" << 9.0 << "#ffd700" << "#ffd700" << 2;
-        QTest::newRow("ang_clst2") << 10 << "ang_clst#2" << 9.0 << "#34d399" << "#34d399" << 2;
-        QTest::newRow("ang_clst3") << 11 << "ang_clst#3" << 9.0 << "#f472b6" << "#f472b6" << 2;
-        QTest::newRow("ang_raw1") << 12 << "ang_raw#1" << 4.0 << "#ffe680" << "#1d4ed8" << 2;
-        QTest::newRow("ang_raw2") << 13 << "ang_raw#2" << 4.0 << "#bbf7d0" << "#065f46" << 2;
-        QTest::newRow("ang_raw3") << 14 << "ang_raw#3" << 4.0 << "#fbcfe8" << "#9d174d" << 2;
+        QTest::newRow("clst1") << 0 << "clst#1" << 10.0 << "#ffd700"
+                               << "#ffd700" << 0;
+        QTest::newRow("clst2") << 1 << "clst#2" << 10.0 << "#34d399"
+                               << "#34d399" << 0;
+        QTest::newRow("clst3") << 2 << "clst#3" << 10.0 << "#f472b6"
+                               << "#f472b6" << 0;
+        QTest::newRow("raw1") << 3 << "raw#1" << 5.0 << "#ffe680"
+                              << "#1d4ed8" << 0;
+        QTest::newRow("raw2") << 4 << "raw#2" << 5.0 << "#bbf7d0"
+                              << "#065f46" << 0;
+        QTest::newRow("raw3") << 5 << "raw#3" << 5.0 << "#fbcfe8"
+                              << "#9d174d" << 0;
+        QTest::newRow("pow1") << 6 << "raw_pow#1" << 6.0 << "#ffd700"
+                              << "#ffd700" << 1;
+        QTest::newRow("pow2") << 7 << "raw_pow#2" << 6.0 << "#34d399"
+                              << "#34d399" << 1;
+        QTest::newRow("pow3") << 8 << "raw_pow#3" << 6.0 << "#f472b6"
+                              << "#f472b6" << 1;
+        QTest::newRow("ang_clst1") << 9 << "ang_clst#1" << 9.0 << "#ffd700"
+                                   << "#ffd700" << 2;
+        QTest::newRow("ang_clst2") << 10 << "ang_clst#2" << 9.0 << "#34d399"
+                                   << "#34d399" << 2;
+        QTest::newRow("ang_clst3") << 11 << "ang_clst#3" << 9.0 << "#f472b6"
+                                   << "#f472b6" << 2;
+        QTest::newRow("ang_raw1") << 12 << "ang_raw#1" << 4.0 << "#ffe680"
+                                  << "#1d4ed8" << 2;
+        QTest::newRow("ang_raw2") << 13 << "ang_raw#2" << 4.0 << "#bbf7d0"
+                                  << "#065f46" << 2;
+        QTest::newRow("ang_raw3") << 14 << "ang_raw#3" << 4.0 << "#fbcfe8"
+                                  << "#9d174d" << 2;
     }
     void series_look() {
         QFETCH(int, index);
@@ -234,8 +272,7 @@ private slots:
         QTest::newRow("1001.7 cluster") << QList<QList<QPointF>>{{{0, 1001.7}}} << 1500.0;
         QTest::newRow("1000 stays") << QList<QList<QPointF>>{{{0, 1000}}} << 1000.0;
         QTest::newRow("negative") << QList<QList<QPointF>>{{{0, -20}}} << 1000.0;
-        QTest::newRow("raw shares the maximum")
-            << QList<QList<QPointF>>{{{0, 900}, {1, 2600}, {0, 850}}} << 3000.0;
+        QTest::newRow("raw shares the maximum") << QList<QList<QPointF>>{{{0, 900}, {1, 2600}, {0, 850}}} << 3000.0;
         QTest::newRow("never shrinks") << QList<QList<QPointF>>{{{0, 1900}}, {{0, 100}}} << 2000.0;
         QTest::newRow("grows again") << QList<QList<QPointF>>{{{0, 1900}}, {{1, 2501}}} << 3000.0;
     }
@@ -508,7 +545,8 @@ private slots:
             QCOMPARE(w->pending(w->series_pow1), qsizetype(0));
             QVERIFY_THROWS_EXCEPTION(std::exception, w->handle_rangeBearing(result("org", 1, {}, 0, {})));
             QVERIFY_THROWS_EXCEPTION(std::exception, w->handle_rangeBearing(result("org", qQNaN(), {}, 0, {})));
-            QVERIFY_THROWS_EXCEPTION(std::exception, w->handle_rangeBearing(result("org", 0, {}, 1, {entry({qQNaN(), 5.0, 9.0})})));
+            QVERIFY_THROWS_EXCEPTION(std::exception,
+                                     w->handle_rangeBearing(result("org", 0, {}, 1, {entry({qQNaN(), 5.0, 9.0})})));
             QCOMPARE(w->sample(), std::int64_t(5));
             w->_flush_pending();
             QCOMPARE(range(w->axY), std::make_pair(0.0, 1000.0));

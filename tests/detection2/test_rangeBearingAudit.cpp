@@ -40,8 +40,12 @@ QList<int> pending_counts(const RangeBearingAudit& w) {
     return out;
 }
 
-DetectionResult raw_dist(const QString& typ, double r) { return result(typ, 1, {entry({none, none, r, 5.0})}, 0, {}); }
-DetectionResult clst_dist(const QString& typ, double r) { return result(typ, 0, {}, 1, {entry({none, none, r})}); }
+DetectionResult raw_dist(const QString& typ, double r) {
+    return result(typ, 1, {entry({none, none, r, 5.0})}, 0, {});
+}
+DetectionResult clst_dist(const QString& typ, double r) {
+    return result(typ, 0, {}, 1, {entry({none, none, r})});
+}
 DetectionResult raw_angle(double deg) {
     const auto [x, z] = xz_for_angle(deg);
     return result("org", 1, {entry({x, z, none, none})}, 0, {});
@@ -60,16 +64,26 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("interval");
-        QTest::newRow("blank") << "" << "100" << 100;
-        QTest::newRow("below min") << "5" << "10" << 10;
-        QTest::newRow("negative") << "-20" << "10" << 10;
-        QTest::newRow("zero") << "0" << "10" << 10;
-        QTest::newRow("above max") << "2500" << "2000" << 2000;
-        QTest::newRow("blanks around") << " 250 " << "250" << 250;
-        QTest::newRow("fraction") << "12.5" << "100" << 100;
-        QTest::newRow("letters") << "abc" << "100" << 100;
-        QTest::newRow("period in force") << "100" << "100" << 100;
-        QTest::newRow("too long positive") << "123456789012345678901234" << "2000" << 2000;
+        QTest::newRow("blank") << ""
+                               << "100" << 100;
+        QTest::newRow("below min") << "5"
+                                   << "10" << 10;
+        QTest::newRow("negative") << "-20"
+                                  << "10" << 10;
+        QTest::newRow("zero") << "0"
+                              << "10" << 10;
+        QTest::newRow("above max") << "2500"
+                                   << "2000" << 2000;
+        QTest::newRow("blanks around") << " 250 "
+                                       << "250" << 250;
+        QTest::newRow("fraction") << "12.5"
+                                  << "100" << 100;
+        QTest::newRow("letters") << "abc"
+                                 << "100" << 100;
+        QTest::newRow("period in force") << "100"
+                                         << "100" << 100;
+        QTest::newRow("too long positive") << "123456789012345678901234"
+                                           << "2000" << 2000;
     }
     void refresh_field() {
         QFETCH(QString, typed);
@@ -105,10 +119,14 @@ private slots:
         QTest::addColumn<QString>("form_text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("interval");
-        QTest::newRow("empty") << "" << "100" << 100;
-        QTest::newRow("blanks around kept") << " 250 " << " 250 " << 250;
-        QTest::newRow("below min kept") << "5" << "5" << 10;
-        QTest::newRow("letters kept") << "abc" << "abc" << 100;
+        QTest::newRow("empty") << ""
+                               << "100" << 100;
+        QTest::newRow("blanks around kept") << " 250 "
+                                            << " 250 " << 250;
+        QTest::newRow("below min kept") << "5"
+                                        << "5" << 10;
+        QTest::newRow("letters kept") << "abc"
+                                      << "abc" << 100;
     }
     void field_at_start() {
         QFETCH(QString, form_text);
@@ -166,14 +184,22 @@ private slots:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("border");
         QTest::addColumn<int>("chart"); // D1, A1, D2, A2
-        QTest::newRow("raw1_r") << 0 << "raw1_r" << 6.0 << "#2563eb" << "#1e40af" << 0;
-        QTest::newRow("raw1_asmt_r") << 1 << "raw1_asmt_r" << 6.0 << "#f59e0b" << "#b45309" << 0;
-        QTest::newRow("raw1_a") << 2 << "raw1_a" << 6.0 << "#2563eb" << "#1e40af" << 1;
-        QTest::newRow("raw1_asmt_a") << 3 << "raw1_asmt_a" << 6.0 << "#f59e0b" << "#b45309" << 1;
-        QTest::newRow("clst1_r") << 4 << "clst1_r" << 9.0 << "#10b981" << "#047857" << 2;
-        QTest::newRow("clst1_asmt_r") << 5 << "clst1_asmt_r" << 9.0 << "#ef4444" << "#991b1b" << 2;
-        QTest::newRow("clst1_a") << 6 << "clst1_a" << 9.0 << "#10b981" << "#047857" << 3;
-        QTest::newRow("clst1_asmt_a") << 7 << "clst1_asmt_a" << 9.0 << "#ef4444" << "#991b1b" << 3;
+        QTest::newRow("raw1_r") << 0 << "raw1_r" << 6.0 << "#2563eb"
+                                << "#1e40af" << 0;
+        QTest::newRow("raw1_asmt_r") << 1 << "raw1_asmt_r" << 6.0 << "#f59e0b"
+                                     << "#b45309" << 0;
+        QTest::newRow("raw1_a") << 2 << "raw1_a" << 6.0 << "#2563eb"
+                                << "#1e40af" << 1;
+        QTest::newRow("raw1_asmt_a") << 3 << "raw1_asmt_a" << 6.0 << "#f59e0b"
+                                     << "#b45309" << 1;
+        QTest::newRow("clst1_r") << 4 << "clst1_r" << 9.0 << "#10b981"
+                                 << "#047857" << 2;
+        QTest::newRow("clst1_asmt_r") << 5 << "clst1_asmt_r" << 9.0 << "#ef4444"
+                                      << "#991b1b" << 2;
+        QTest::newRow("clst1_a") << 6 << "clst1_a" << 9.0 << "#10b981"
+                                 << "#047857" << 3;
+        QTest::newRow("clst1_asmt_a") << 7 << "clst1_asmt_a" << 9.0 << "#ef4444"
+                                      << "#991b1b" << 3;
     }
     void series_look() {
         QFETCH(int, index);
@@ -317,8 +343,8 @@ private slots:
         QTest::addColumn<double>("top2");
         QTest::newRow("raw 1234.7") << QList<QList<QPointF>>{{{0, 1234.7}}} << 1500.0 << 1000.0;
         QTest::newRow("cluster 1001") << QList<QList<QPointF>>{{{1, 1001}}} << 1000.0 << 1500.0;
-        QTest::newRow("1000, 0 and negative stay") << QList<QList<QPointF>>{{{0, 1000}, {1, 0}, {0, -300}}} << 1000.0
-                                                   << 1000.0;
+        QTest::newRow("1000, 0 and negative stay")
+            << QList<QList<QPointF>>{{{0, 1000}, {1, 0}, {0, -300}}} << 1000.0 << 1000.0;
         QTest::newRow("never shrinks") << QList<QList<QPointF>>{{{0, 1800}}, {{0, 100}}} << 2000.0 << 1000.0;
         QTest::newRow("largest of a tick") << QList<QList<QPointF>>{{{1, 2600}, {1, 900}}} << 1000.0 << 3000.0;
     }

@@ -61,9 +61,13 @@ inline std::pair<double, double> xz_for_angle(double deg) {
     return best;
 }
 
-inline QList<QPointF> points(const QScatterSeries* s) { return s->points(); }
+inline QList<QPointF> points(const QScatterSeries* s) {
+    return s->points();
+}
 
-inline std::pair<double, double> range(const QValueAxis* ax) { return {ax->min(), ax->max()}; }
+inline std::pair<double, double> range(const QValueAxis* ax) {
+    return {ax->min(), ax->max()};
+}
 
 // A copy of a form from the ui folder, edited and served from a temporary ui
 // folder for as long as the object lives.
@@ -118,9 +122,9 @@ private:
             return *this;
         }
         // The property is not in the form yet: add it right after the widget's opening tag.
-        replace_once(QStringLiteral("name=\"%1\">").arg(widget),
-                     QStringLiteral("name=\"%1\">\n<property name=\"%2\"><%3>%4</%3></property>")
-                         .arg(widget, prop, tag, value));
+        replace_once(
+            QStringLiteral("name=\"%1\">").arg(widget),
+            QStringLiteral("name=\"%1\">\n<property name=\"%2\"><%3>%4</%3></property>").arg(widget, prop, tag, value));
         return *this;
     }
 
