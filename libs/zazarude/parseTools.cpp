@@ -1,5 +1,6 @@
 #include "libs/zazarude/parseTools.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -80,50 +81,9 @@ public:
 
     // [+-]?(d+(.d*)?|.d+)([eE][+-]?d+)?, refused when it does not fit a finite double.
     bool real(double& out) {
-        const char16_t* start = p_;
-        const char16_t* q = p_;
-        if (q < e_ && (*q == u'+' || *q == u'-'))
-            ++q;
-        const char16_t* mant = q;
-        std::size_t digits = 0;
-        while (q < e_ && is_digit(*q))
-            ++q, ++digits;
-        if (q < e_ && *q == u'.') {
-            ++q;
-            while (q < e_ && is_digit(*q))
-                ++q, ++digits;
-        }
-        if (digits == 0)
-            return false;
-        if (q < e_ && (*q == u'e' || *q == u'E')) {
-            const char16_t* exp = q + 1;
-            if (exp < e_ && (*exp == u'+' || *exp == u'-'))
-                ++exp;
-            if (exp == e_ || !is_digit(*exp))
-                return false;
-            while (exp < e_ && is_digit(*exp))
-                ++exp;
-            q = exp;
-        }
-        // from_chars takes no leading '+', and wants narrow characters.
-        const char16_t* from = (*start == u'+') ? mant : start;
-        const std::size_t n = std::size_t(q - from);
-        std::array<char, 64> small;
-        std::string large;
-        char* buf = small.data();
-        if (n > small.size()) {
-            large.resize(n);
-            buf = large.data();
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            buf[i] = char(from[i]);
-        double v = 0;
-        const auto [ptr, ec] = std::from_chars(buf, buf + n, v);
-        if (ec != std::errc() || ptr != buf + n)
-            return false;
-        out = v;
-        p_ = q;
-        return true;
+        if (fast_real(out))
+            return true;
+        return exact_real(out);
     }
 
     // "(v, v, ...)" with optional blanks around each value.
@@ -171,20 +131,125 @@ public:
     }
 
 private:
+    // The module's usual numbers ("858.5", "-40", "1.25e3"): at most 15
+    // significant digits and a small power of ten. Both the digits and the
+    // power are exact doubles then, so one multiplication or division gives
+    // the correctly rounded value. Anything else goes to exact_real.
+    bool fast_real(double& out) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char16_t* q = p_;
+        bool neg = false;
+        if (q < e_ && (*q == u'+' || *q == u'-'))
+            neg = *q++ == u'-';
+        std::uint64_t mant = 0;
+        int digits = 0, frac = 0;
+        while (q < e_ && is_digit(*q)) {
+            mant = mant * 10 + std::uint64_t(*q++ - u'0');
+            if (++digits > 15)
+                return false;
+        }
+        if (q < e_ && *q == u'.') {
+            ++q;
+            while (q < e_ && is_digit(*q)) {
+                mant = mant * 10 + std::uint64_t(*q++ - u'0');
+                ++frac;
+                if (++digits > 15)
+                    return false;
+            }
+        }
+        if (digits == 0)
+            return false;
+        int exp10 = 0;
+        if (q < e_ && (*q == u'e' || *q == u'E')) {
+            const char16_t* x = q + 1;
+            bool eneg = false;
+            if (x < e_ && (*x == u'+' || *x == u'-'))
+                eneg = *x++ == u'-';
+            if (x == e_ || !is_digit(*x))
+                return false;
+            while (x < e_ && is_digit(*x)) {
+                exp10 = exp10 * 10 + int(*x++ - u'0');
+                if (exp10 > 99)
+                    return false;
+            }
+            if (eneg)
+                exp10 = -exp10;
+            q = x;
+        }
+        exp10 -= frac;
+        if (exp10 < -22 || exp10 > 22)
+            return false;
+        double v = double(mant);
+        v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
+        out = neg ? -v : v;
+        p_ = q;
+        return true;
+    }
+
+    // Any other shape of the same grammar, read exactly.
+    bool exact_real(double& out) {
+        const char16_t* start = p_;
+        const char16_t* q = p_;
+        if (q < e_ && (*q == u'+' || *q == u'-'))
+            ++q;
+        const char16_t* mant = q;
+        std::size_t digits = 0;
+        while (q < e_ && is_digit(*q))
+            ++q, ++digits;
+        if (q < e_ && *q == u'.') {
+            ++q;
+            while (q < e_ && is_digit(*q))
+                ++q, ++digits;
+        }
+        if (digits == 0)
+            return false;
+        if (q < e_ && (*q == u'e' || *q == u'E')) {
+            const char16_t* exp = q + 1;
+            if (exp < e_ && (*exp == u'+' || *exp == u'-'))
+                ++exp;
+            if (exp == e_ || !is_digit(*exp))
+                return false;
+            while (exp < e_ && is_digit(*exp))
+                ++exp;
+            q = exp;
+        }
+        // from_chars takes no leading '+', and wants narrow characters.
+        const char16_t* from = (*start == u'+') ? mant : start;
+        const std::size_t n = std::size_t(q - from);
+        std::array<char, 64> small;
+        std::string large;
+        char* buf = small.data();
+        if (n > small.size()) {
+            large.resize(n);
+            buf = large.data();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            buf[i] = char(from[i]);
+        double v = 0;
+        const auto [ptr, ec] = std::from_chars(buf, buf + n, v);
+        if (ec != std::errc() || ptr != buf + n)
+            return false;
+        out = v;
+        p_ = q;
+        return true;
+    }
+
     const char16_t* p_;
     const char16_t* e_;
 };
 
 std::optional<DetectionResult> parse_location(QStringView line, QStringView ap, std::u16string_view tag) {
     // The AP asked for must itself be one of the module's two, else nothing matches.
-    if (ap != u"ap0" && ap != u"ap1")
+    if (ap.size() != 3 || ap[0] != u'a' || ap[1] != u'p' || (ap[2] != u'0' && ap[2] != u'1'))
         return std::nullopt;
     LocScanner s(line);
     s.skip_blanks();
     if (!s.literal(tag) || !s.skip_blanks())
         return std::nullopt;
     const std::u16string_view line_ap = s.word();
-    if (line_ap != std::u16string_view(ap.utf16(), std::size_t(ap.size())) || !s.skip_blanks())
+    if (line_ap.size() != 3 || line_ap[0] != u'a' || line_ap[1] != u'p' || line_ap[2] != ap[2].unicode() ||
+        !s.skip_blanks())
         return std::nullopt;
 
     DetectionResult r;
@@ -201,11 +266,18 @@ std::optional<DetectionResult> parse_location(QStringView line, QStringView ap, 
     std::uint64_t frame = 0, raw_n = 0, clst_n = 0;
     if (!s.literal(u"fn=") || !s.unsigned_int(frame) || !s.skip_blanks())
         return std::nullopt;
-    if (!s.literal(u"raw=") || !s.unsigned_int(raw_n) || !s.groups(r.raw_data))
+    // Room for the groups the count announces, so a usual line allocates once per list.
+    if (!s.literal(u"raw=") || !s.unsigned_int(raw_n))
+        return std::nullopt;
+    r.raw_data.reserve(std::size_t(std::min<std::uint64_t>(raw_n, 16)));
+    if (!s.groups(r.raw_data))
         return std::nullopt;
     // "clst=" starts a new token: it needs a blank before it unless a group just closed.
     const bool separated = s.skip_blanks() || (!r.raw_data.empty() && s.prev() == u')');
-    if (!separated || !s.literal(u"clst=") || !s.unsigned_int(clst_n) || !s.groups(r.clst_data))
+    if (!separated || !s.literal(u"clst=") || !s.unsigned_int(clst_n))
+        return std::nullopt;
+    r.clst_data.reserve(std::size_t(std::min<std::uint64_t>(clst_n, 16)));
+    if (!s.groups(r.clst_data))
         return std::nullopt;
     s.skip_blanks();
     if (!s.at_end())

@@ -4,7 +4,11 @@
 #include "libs/dodaz/pytext.h"
 #include "libs/zazarude/parseTools.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using zazarude::parseTools::DetectionResult;
 using zazarude::parseTools::Entry;
@@ -144,6 +148,30 @@ private slots:
         QFETCH(QString, expected);
         const auto r = three_d ? paresLine_mcuLog_3D(line, ap) : paresLine_mcuLog(line, ap);
         QCOMPARE(describe(r), expected);
+    }
+
+    // Every value reads back to the very double that was written, in any of
+    // the shapes a number may take (short, long, with exponents near the
+    // limits of exact powers of ten).
+    void values_read_back_exactly() {
+        QRandomGenerator rng(20251110);
+        QStringList texts{"0.1", "0.3", "123456789012345", "1234567890123456", "12345678901234567",
+                          "9007199254740993", "1e22", "1e23", "1.5e-22", "1.5e-23", "-0", "4.9e-324",
+                          "1.7976931348623157e308", "0.000000000000000000000000001", "858.5", "-40.125"};
+        for (int i = 0; i < 3000; ++i) {
+            const double mag = std::pow(10.0, rng.bounded(-30, 30));
+            const double v = (rng.generateDouble() - 0.5) * mag;
+            texts << QString::number(v, 'g', 1 + int(rng.bounded(17)));
+            texts << QString::number(v, 'f', int(rng.bounded(12)));
+        }
+        for (const QString& t : texts) {
+            const QString line = "[LOC2D] ap0 org fn=1 raw=1 (" + t + ",0,0,0) clst=0";
+            const auto r = paresLine_mcuLog(line, u"ap0");
+            QVERIFY2(r && r->raw_data.size() == 1, qPrintable(line));
+            const double expected = std::strtod(t.toLatin1().constData(), nullptr);
+            const double got = *r->raw_data[0][0];
+            QVERIFY2(std::memcmp(&expected, &got, sizeof got) == 0, qPrintable(t));
+        }
     }
 
     // A stray byte anywhere in a good line must never be taken for a
