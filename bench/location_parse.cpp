@@ -50,8 +50,7 @@ QStringList make_lines(bool three_d, int n) {
     return out;
 }
 
-template <class F>
-double per_second(F&& once_over_batch, int batch) {
+template <class F> double per_second(F&& once_over_batch, int batch) {
     QElapsedTimer t;
     t.start();
     long long done = 0;
@@ -129,5 +128,15 @@ int main(int argc, char** argv) {
         },
         16);
     std::printf("%-44s %12.0f calls/s\n", "handle_det2Dresult, events after each call", painted);
+
+    // A serial read usually hands over several lines at once; one repaint follows the burst.
+    const double bursts = per_second(
+        [&] {
+            for (int i = 0; i < 8; ++i)
+                pf.handle_det2Dresult(results[k++ % results.size()]);
+            app.processEvents();
+        },
+        8);
+    std::printf("%-44s %12.0f calls/s\n", "handle_det2Dresult, events after 8 calls", bursts);
     return 0;
 }

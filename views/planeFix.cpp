@@ -1,8 +1,8 @@
 #include "views/planeFix.h"
 
 #include "libs/dodaz/guarded.h"
-#include "libs/dodaz/numbers.h"
 #include "libs/dodaz/myQtChart.h"
+#include "libs/dodaz/numbers.h"
 #include "libs/dodaz/tool_window.h"
 #include "libs/dodaz/ui_tools.h"
 #include "libs/zazarude/app_logging.h"
@@ -33,10 +33,11 @@ const zazarude::app_logging::Logger& log() {
     return logger;
 }
 
-[[noreturn]] void fail(const QString& text) { throw std::runtime_error(("planeFix: " + text).toStdString()); }
+[[noreturn]] void fail(const QString& text) {
+    throw std::runtime_error(("planeFix: " + text).toStdString());
+}
 
-template <class W>
-W* need(W* widget, const char* name) {
+template <class W> W* need(W* widget, const char* name) {
     if (!widget)
         fail(QStringLiteral("widget not found in form: %1").arg(QLatin1String(name)));
     return widget;
@@ -157,7 +158,9 @@ PlaneFix::~PlaneFix() {
     }
 }
 
-void PlaneFix::show() { dodaz::tool_window::show_form(ui); }
+void PlaneFix::show() {
+    dodaz::tool_window::show_form(ui);
+}
 
 bool PlaneFix::eventFilter(QObject* obj, QEvent* ev) {
     if (!dodaz::tool_window::hide_on_close(obj, ev, ui, log(), QStringLiteral("planeFix")))
@@ -265,7 +268,9 @@ void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
                 continue;
             // A point that cannot be placed on the axes is refused before it is drawn.
             if (!std::isfinite(*x) || !std::isfinite(*z))
-                fail(QStringLiteral("%1 entry %2 has a position that is not a number").arg(QLatin1String(what)).arg(i + 1));
+                fail(QStringLiteral("%1 entry %2 has a position that is not a number")
+                         .arg(QLatin1String(what))
+                         .arg(i + 1));
             series[i]->append(*x, *z);
             _maybe_expand_axis(std::fabs(*x), *z);
         }

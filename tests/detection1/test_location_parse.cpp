@@ -17,7 +17,9 @@ using zazarude::parseTools::paresLine_mcuLog_3D;
 
 namespace {
 
-QString value_text(const std::optional<double>& v) { return v ? dodaz::pytext::number_text(*v) : QStringLiteral("_"); }
+QString value_text(const std::optional<double>& v) {
+    return v ? dodaz::pytext::number_text(*v) : QStringLiteral("_");
+}
 
 QString groups_text(const std::vector<Entry>& groups) {
     QStringList out;
@@ -54,19 +56,26 @@ private slots:
                                     << "[LOC2D] ap0 org fn=1024 raw=2 (120.5,850,858.5,3021) (-40,900,901,2500) clst=1 "
                                        "(118,845,853)"
                                     << "org|2|120.5,850,858.5,3021;-40,900,901,2500|1|118,845,853";
-        QTest::newRow("2d ap1 asmt") << false << "ap1" << "[LOC2D] ap1 asmt fn=7 raw=1 (1,2,3,4) clst=1 (5,6,7)"
+        QTest::newRow("2d ap1 asmt") << false << "ap1"
+                                     << "[LOC2D] ap1 asmt fn=7 raw=1 (1,2,3,4) clst=1 (5,6,7)"
                                      << "asmt|1|1,2,3,4|1|5,6,7";
         QTest::newRow("3d example") << true << "ap0"
                                     << "[LOC3D] ap0 org fn=3 raw=1 (150,20,900,905,3000) clst=1 (150,20,900,905)"
                                     << "org|1|150,20,900,905,3000|1|150,20,900,905";
-        QTest::newRow("3d ap1 asmt") << true << "ap1" << "[LOC3D] ap1 asmt fn=0 raw=0 clst=1 (-1.5,2e3,+3,4.)"
+        QTest::newRow("3d ap1 asmt") << true << "ap1"
+                                     << "[LOC3D] ap1 asmt fn=0 raw=0 clst=1 (-1.5,2e3,+3,4.)"
                                      << "asmt|0||1|-1.5,2000,3,4";
-        QTest::newRow("dash type") << false << "ap0" << "[LOC2D] ap0 - fn=5 raw=0 clst=0" << "|0||0|";
-        QTest::newRow("empty positions") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (,850,858.5,3021) clst=1 (1,,)"
+        QTest::newRow("dash type") << false << "ap0"
+                                   << "[LOC2D] ap0 - fn=5 raw=0 clst=0"
+                                   << "|0||0|";
+        QTest::newRow("empty positions") << false << "ap0"
+                                         << "[LOC2D] ap0 org fn=1 raw=1 (,850,858.5,3021) clst=1 (1,,)"
                                          << "org|1|_,850,858.5,3021|1|1,_,_";
-        QTest::newRow("blank-only position") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 ( ,850, 858.5 ,3021) clst=0"
+        QTest::newRow("blank-only position") << false << "ap0"
+                                             << "[LOC2D] ap0 org fn=1 raw=1 ( ,850, 858.5 ,3021) clst=0"
                                              << "org|1|_,850,858.5,3021|0|";
-        QTest::newRow("fewer groups than count") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=3 (1,2,3,4) clst=2"
+        QTest::newRow("fewer groups than count") << false << "ap0"
+                                                 << "[LOC2D] ap0 org fn=1 raw=3 (1,2,3,4) clst=2"
                                                  << "org|3|1,2,3,4|2|";
         QTest::newRow("more groups than count") << false << "ap0"
                                                 << "[LOC2D] ap0 org fn=1 raw=0 (1,2,3,4) (5,6,7,8) clst=1 (1,2,3) "
@@ -75,70 +84,145 @@ private slots:
         QTest::newRow("groups kept with their own length") << false << "ap0"
                                                            << "[LOC2D] ap0 org fn=1 raw=2 (1,2) (1,2,3,4,5,6) clst=0"
                                                            << "org|2|1,2;1,2,3,4,5,6|0|";
-        QTest::newRow("groups glued to count and each other") << false << "ap0"
-                                                              << "[LOC2D] ap0 org fn=1 raw=2(1,2,3,4)(5,6,7,8)clst=1(9,8,7)"
-                                                              << "org|2|1,2,3,4;5,6,7,8|1|9,8,7";
+        QTest::newRow("groups glued to count and each other")
+            << false << "ap0"
+            << "[LOC2D] ap0 org fn=1 raw=2(1,2,3,4)(5,6,7,8)clst=1(9,8,7)"
+            << "org|2|1,2,3,4;5,6,7,8|1|9,8,7";
         QTest::newRow("many blanks and tabs") << false << "ap0"
                                               << "  [LOC2D]\tap0   org  fn=1   raw=1   ( 1 , 2 , 3 , 4 )   clst=0  "
                                               << "org|1|1,2,3,4|0|";
-        QTest::newRow("exponents and fractions") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1e-5,-.5,2.5E+2,0) clst=0"
+        QTest::newRow("exponents and fractions") << false << "ap0"
+                                                 << "[LOC2D] ap0 org fn=1 raw=1 (1e-5,-.5,2.5E+2,0) clst=0"
                                                  << "org|1|1e-05,-0.5,250,0|0|";
-        QTest::newRow("counts beyond 32 bits") << false << "ap0" << "[LOC2D] ap0 org fn=18446744073709551615 raw=4294967296 clst=0"
+        QTest::newRow("counts beyond 32 bits") << false << "ap0"
+                                               << "[LOC2D] ap0 org fn=18446744073709551615 raw=4294967296 clst=0"
                                                << "org|4294967296||0|";
-        QTest::newRow("long mantissa") << false << "ap0"
-                                       << "[LOC2D] ap0 org fn=1 raw=1 "
-                                          "(0.1000000000000000000000000000000000000000000000000000000000000000000000001,2,3,4) "
-                                          "clst=0"
-                                       << "org|1|0.1,2,3,4|0|";
+        QTest::newRow("long mantissa")
+            << false << "ap0"
+            << "[LOC2D] ap0 org fn=1 raw=1 "
+               "(0.1000000000000000000000000000000000000000000000000000000000000000000000001,2,3,4) "
+               "clst=0"
+            << "org|1|0.1,2,3,4|0|";
 
         // Lines of another kind or AP.
-        QTest::newRow("other ap") << false << "ap1" << "[LOC2D] ap0 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("3d line to 2d parser") << false << "ap0" << "[LOC3D] ap0 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("2d line to 3d parser") << true << "ap0" << "[LOC2D] ap0 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("detout line") << false << "ap0" << "[DETOUT] 1" << "none";
-        QTest::newRow("empty line") << false << "ap0" << "" << "none";
-        QTest::newRow("blank line") << false << "ap0" << "   " << "none";
-        QTest::newRow("tag only") << false << "ap0" << "[LOC2D]" << "none";
-        QTest::newRow("lower-case tag") << false << "ap0" << "[loc2d] ap0 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("ap2") << false << "ap2" << "[LOC2D] ap2 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("ap prefix only") << false << "ap0" << "[LOC2D] ap00 org fn=1 raw=0 clst=0" << "none";
+        QTest::newRow("other ap") << false << "ap1"
+                                  << "[LOC2D] ap0 org fn=1 raw=0 clst=0"
+                                  << "none";
+        QTest::newRow("3d line to 2d parser") << false << "ap0"
+                                              << "[LOC3D] ap0 org fn=1 raw=0 clst=0"
+                                              << "none";
+        QTest::newRow("2d line to 3d parser") << true << "ap0"
+                                              << "[LOC2D] ap0 org fn=1 raw=0 clst=0"
+                                              << "none";
+        QTest::newRow("detout line") << false << "ap0"
+                                     << "[DETOUT] 1"
+                                     << "none";
+        QTest::newRow("empty line") << false << "ap0"
+                                    << ""
+                                    << "none";
+        QTest::newRow("blank line") << false << "ap0"
+                                    << "   "
+                                    << "none";
+        QTest::newRow("tag only") << false << "ap0"
+                                  << "[LOC2D]"
+                                  << "none";
+        QTest::newRow("lower-case tag") << false << "ap0"
+                                        << "[loc2d] ap0 org fn=1 raw=0 clst=0"
+                                        << "none";
+        QTest::newRow("ap2") << false << "ap2"
+                             << "[LOC2D] ap2 org fn=1 raw=0 clst=0"
+                             << "none";
+        QTest::newRow("ap prefix only") << false << "ap0"
+                                        << "[LOC2D] ap00 org fn=1 raw=0 clst=0"
+                                        << "none";
 
         // Malformed lines.
-        QTest::newRow("unknown type") << false << "ap0" << "[LOC2D] ap0 raw fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("tag glued to ap") << false << "ap0" << "[LOC2D]ap0 org fn=1 raw=0 clst=0" << "none";
-        QTest::newRow("missing fn") << false << "ap0" << "[LOC2D] ap0 org raw=0 clst=0" << "none";
-        QTest::newRow("missing clst") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4)" << "none";
-        QTest::newRow("missing raw") << false << "ap0" << "[LOC2D] ap0 org fn=1 clst=0" << "none";
-        QTest::newRow("count glued to next token") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=0clst=0" << "none";
-        QTest::newRow("signed count") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=-1 clst=0" << "none";
-        QTest::newRow("fraction count") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1.5 clst=0" << "none";
-        QTest::newRow("empty count") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw= clst=0" << "none";
-        QTest::newRow("overflowing frame") << false << "ap0" << "[LOC2D] ap0 org fn=18446744073709551616 raw=0 clst=0"
+        QTest::newRow("unknown type") << false << "ap0"
+                                      << "[LOC2D] ap0 raw fn=1 raw=0 clst=0"
+                                      << "none";
+        QTest::newRow("tag glued to ap") << false << "ap0"
+                                         << "[LOC2D]ap0 org fn=1 raw=0 clst=0"
+                                         << "none";
+        QTest::newRow("missing fn") << false << "ap0"
+                                    << "[LOC2D] ap0 org raw=0 clst=0"
+                                    << "none";
+        QTest::newRow("missing clst") << false << "ap0"
+                                      << "[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4)"
+                                      << "none";
+        QTest::newRow("missing raw") << false << "ap0"
+                                     << "[LOC2D] ap0 org fn=1 clst=0"
+                                     << "none";
+        QTest::newRow("count glued to next token") << false << "ap0"
+                                                   << "[LOC2D] ap0 org fn=1 raw=0clst=0"
+                                                   << "none";
+        QTest::newRow("signed count") << false << "ap0"
+                                      << "[LOC2D] ap0 org fn=1 raw=-1 clst=0"
+                                      << "none";
+        QTest::newRow("fraction count") << false << "ap0"
+                                        << "[LOC2D] ap0 org fn=1 raw=1.5 clst=0"
+                                        << "none";
+        QTest::newRow("empty count") << false << "ap0"
+                                     << "[LOC2D] ap0 org fn=1 raw= clst=0"
+                                     << "none";
+        QTest::newRow("overflowing frame") << false << "ap0"
+                                           << "[LOC2D] ap0 org fn=18446744073709551616 raw=0 clst=0"
                                            << "none";
-        QTest::newRow("overflowing count") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=99999999999999999999 clst=0"
+        QTest::newRow("overflowing count") << false << "ap0"
+                                           << "[LOC2D] ap0 org fn=1 raw=99999999999999999999 clst=0"
                                            << "none";
-        QTest::newRow("overflowing value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1e400,2,3,4) clst=0"
+        QTest::newRow("overflowing value") << false << "ap0"
+                                           << "[LOC2D] ap0 org fn=1 raw=1 (1e400,2,3,4) clst=0"
                                            << "none";
-        QTest::newRow("overflowing negative value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (-1e309,2,3,4) clst=0"
+        QTest::newRow("overflowing negative value") << false << "ap0"
+                                                    << "[LOC2D] ap0 org fn=1 raw=1 (-1e309,2,3,4) clst=0"
                                                     << "none";
         QTest::newRow("value below the smallest double") << false << "ap0"
-                                                         << "[LOC2D] ap0 org fn=1 raw=1 (1e-400,2,3,4) clst=0" << "none";
-        QTest::newRow("letters in value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (12a,2,3,4) clst=0" << "none";
-        QTest::newRow("nan value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (nan,2,3,4) clst=0" << "none";
-        QTest::newRow("inf value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (inf,2,3,4) clst=0" << "none";
-        QTest::newRow("hex value") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (0x10,2,3,4) clst=0" << "none";
-        QTest::newRow("bare exponent") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1e,2,3,4) clst=0" << "none";
-        QTest::newRow("lone sign") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (-,2,3,4) clst=0" << "none";
-        QTest::newRow("lone point") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (.,2,3,4) clst=0" << "none";
-        QTest::newRow("blank inside number") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1 2,2,3,4) clst=0" << "none";
-        QTest::newRow("unclosed group") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4 clst=0" << "none";
-        QTest::newRow("unclosed last group") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=0 clst=1 (1,2,3" << "none";
-        QTest::newRow("semicolon separator") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=1 (1;2;3;4) clst=0" << "none";
-        QTest::newRow("trailing text") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=0 clst=0 extra" << "none";
-        QTest::newRow("trailing close paren") << false << "ap0" << "[LOC2D] ap0 org fn=1 raw=0 clst=1 (1,2,3))" << "none";
-        QTest::newRow("swapped sections") << false << "ap0" << "[LOC2D] ap0 org fn=1 clst=0 raw=0" << "none";
-        QTest::newRow("non-ascii digit") << false << "ap0" << QString::fromUtf8("[LOC2D] ap0 org fn=1 raw=1 (１,2,3,4) clst=0")
-                                         << "none";
+                                                         << "[LOC2D] ap0 org fn=1 raw=1 (1e-400,2,3,4) clst=0"
+                                                         << "none";
+        QTest::newRow("letters in value") << false << "ap0"
+                                          << "[LOC2D] ap0 org fn=1 raw=1 (12a,2,3,4) clst=0"
+                                          << "none";
+        QTest::newRow("nan value") << false << "ap0"
+                                   << "[LOC2D] ap0 org fn=1 raw=1 (nan,2,3,4) clst=0"
+                                   << "none";
+        QTest::newRow("inf value") << false << "ap0"
+                                   << "[LOC2D] ap0 org fn=1 raw=1 (inf,2,3,4) clst=0"
+                                   << "none";
+        QTest::newRow("hex value") << false << "ap0"
+                                   << "[LOC2D] ap0 org fn=1 raw=1 (0x10,2,3,4) clst=0"
+                                   << "none";
+        QTest::newRow("bare exponent") << false << "ap0"
+                                       << "[LOC2D] ap0 org fn=1 raw=1 (1e,2,3,4) clst=0"
+                                       << "none";
+        QTest::newRow("lone sign") << false << "ap0"
+                                   << "[LOC2D] ap0 org fn=1 raw=1 (-,2,3,4) clst=0"
+                                   << "none";
+        QTest::newRow("lone point") << false << "ap0"
+                                    << "[LOC2D] ap0 org fn=1 raw=1 (.,2,3,4) clst=0"
+                                    << "none";
+        QTest::newRow("blank inside number") << false << "ap0"
+                                             << "[LOC2D] ap0 org fn=1 raw=1 (1 2,2,3,4) clst=0"
+                                             << "none";
+        QTest::newRow("unclosed group") << false << "ap0"
+                                        << "[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4 clst=0"
+                                        << "none";
+        QTest::newRow("unclosed last group") << false << "ap0"
+                                             << "[LOC2D] ap0 org fn=1 raw=0 clst=1 (1,2,3"
+                                             << "none";
+        QTest::newRow("semicolon separator") << false << "ap0"
+                                             << "[LOC2D] ap0 org fn=1 raw=1 (1;2;3;4) clst=0"
+                                             << "none";
+        QTest::newRow("trailing text") << false << "ap0"
+                                       << "[LOC2D] ap0 org fn=1 raw=0 clst=0 extra"
+                                       << "none";
+        QTest::newRow("trailing close paren") << false << "ap0"
+                                              << "[LOC2D] ap0 org fn=1 raw=0 clst=1 (1,2,3))"
+                                              << "none";
+        QTest::newRow("swapped sections") << false << "ap0"
+                                          << "[LOC2D] ap0 org fn=1 clst=0 raw=0"
+                                          << "none";
+        QTest::newRow("non-ascii digit") << false << "ap0"
+                                         << QString::fromUtf8("[LOC2D] ap0 org fn=1 raw=1 (１,2,3,4) clst=0") << "none";
     }
 
     void lines() {
@@ -155,9 +239,22 @@ private slots:
     // limits of exact powers of ten).
     void values_read_back_exactly() {
         QRandomGenerator rng(20251110);
-        QStringList texts{"0.1", "0.3", "123456789012345", "1234567890123456", "12345678901234567",
-                          "9007199254740993", "1e22", "1e23", "1.5e-22", "1.5e-23", "-0", "4.9e-324",
-                          "1.7976931348623157e308", "0.000000000000000000000000001", "858.5", "-40.125"};
+        QStringList texts{"0.1",
+                          "0.3",
+                          "123456789012345",
+                          "1234567890123456",
+                          "12345678901234567",
+                          "9007199254740993",
+                          "1e22",
+                          "1e23",
+                          "1.5e-22",
+                          "1.5e-23",
+                          "-0",
+                          "4.9e-324",
+                          "1.7976931348623157e308",
+                          "0.000000000000000000000000001",
+                          "858.5",
+                          "-40.125"};
         for (int i = 0; i < 3000; ++i) {
             const double mag = std::pow(10.0, rng.bounded(-30, 30));
             const double v = (rng.generateDouble() - 0.5) * mag;

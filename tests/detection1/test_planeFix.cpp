@@ -47,8 +47,7 @@ void run_step(PlaneFix& pf, const QString& step) {
     const QString& head = words.first();
     if (head == "2d" || head == "3d") {
         QStringList rest = words.mid(2);
-        const QString line = QStringLiteral("[LOC%1] ap0 %2 fn=1 %3")
-                                 .arg(head.toUpper(), words.at(1), rest.join(' '));
+        const QString line = QStringLiteral("[LOC%1] ap0 %2 fn=1 %3").arg(head.toUpper(), words.at(1), rest.join(' '));
         const auto r = head == "2d" ? zazarude::parseTools::paresLine_mcuLog(line, u"ap0")
                                     : zazarude::parseTools::paresLine_mcuLog_3D(line, u"ap0");
         QVERIFY2(r, qPrintable("test line does not parse: " + line));
@@ -197,8 +196,8 @@ private slots:
         QTest::newRow("no form") << QByteArray() << QByteArray() << false << "Open UI failed: ";
         QTest::newRow("not a form") << QByteArray("<ui version=\"4.0\">") << QByteArray("<nonsense>") << true
                                     << "Load ";
-        QTest::newRow("no plot_host") << QByteArray("name=\"plot_host\"") << QByteArray("name=\"plot_elsewhere\"") << true
-                                      << QString::fromUtf8("planeFix.ui 需要 QWidget(objectName='plot_host')");
+        QTest::newRow("no plot_host") << QByteArray("name=\"plot_host\"") << QByteArray("name=\"plot_elsewhere\"")
+                                      << true << QString::fromUtf8("planeFix.ui 需要 QWidget(objectName='plot_host')");
         QTest::newRow("no reset button") << QByteArray("name=\"btn_xzRangeReset\"") << QByteArray("name=\"btn_other\"")
                                          << true << "btn_xzRangeReset";
         QTest::newRow("no trail box") << QByteArray("name=\"spin_histo\"") << QByteArray("name=\"spin_other\"") << true
@@ -313,9 +312,8 @@ private slots:
         QTest::newRow("other kind changes nothing")
             << QStringList{"asmt 1", "2d org raw=1 (5000,9000,1,1) clst=3 (1,2,3) (4,5,6) (7,8,9)"} << start_clst
             << none << start_axes;
-        QTest::newRow("asmt drawn when ticked")
-            << QStringList{"asmt 1", "2d asmt raw=0 clst=1 (1,2,3)"} << QStringList{"10,20;1,2", "", ""} << none
-            << start_axes;
+        QTest::newRow("asmt drawn when ticked") << QStringList{"asmt 1", "2d asmt raw=0 clst=1 (1,2,3)"}
+                                                << QStringList{"10,20;1,2", "", ""} << none << start_axes;
         QTest::newRow("frame without result changes nothing")
             << QStringList{"2d - raw=0 clst=0"} << start_clst << none << start_axes;
         QTest::newRow("no clusters shortens the start points")
@@ -325,9 +323,8 @@ private slots:
             << none << start_axes;
         QTest::newRow("zero cluster box draws nothing")
             << QStringList{"clst 0", "2d org raw=0 clst=3 (1,2,3) (4,5,6) (7,8,9)"} << none << none << start_axes;
-        QTest::newRow("count above the box")
-            << QStringList{"clst 2", "2d org raw=0 clst=3 (1,2,3) (4,5,6) (7,8,9)"}
-            << QStringList{"10,20;1,2", "100,200;4,5", ""} << none << start_axes;
+        QTest::newRow("count above the box") << QStringList{"clst 2", "2d org raw=0 clst=3 (1,2,3) (4,5,6) (7,8,9)"}
+                                             << QStringList{"10,20;1,2", "100,200;4,5", ""} << none << start_axes;
         QTest::newRow("groups beyond the count are not drawn")
             << QStringList{"2d org raw=0 clst=1 (1,2,3) (4,5,6) (7,8,9)"} << QStringList{"10,20;1,2", "", ""} << none
             << start_axes;
@@ -341,17 +338,14 @@ private slots:
             << QStringList{"2d org raw=0 clst=3 (1,2,3) (4,5,6)"} << QStringList{"10,20;1,2", "100,200;4,5", "500,600"}
             << none << start_axes;
         QTest::newRow("smaller count shortens the rest")
-            << QStringList{"2d org raw=0 clst=2 (1,2,3) (4,5,6)"} << QStringList{"10,20;1,2", "100,200;4,5", ""}
-            << none << start_axes;
-        QTest::newRow("3-D cluster drawn at x,z")
-            << QStringList{"3d org raw=0 clst=1 (150,20,900,905)"} << QStringList{"10,20;150,900", "", ""} << none
+            << QStringList{"2d org raw=0 clst=2 (1,2,3) (4,5,6)"} << QStringList{"10,20;1,2", "100,200;4,5", ""} << none
             << start_axes;
-        QTest::newRow("2-D cluster drawn at x,z")
-            << QStringList{"2d org raw=0 clst=1 (150,900,912)"} << QStringList{"10,20;150,900", "", ""} << none
-            << start_axes;
-        QTest::newRow("3-D raw drawn at x,z")
-            << QStringList{"3d org raw=2 (150,20,900,905,3000) (-7,1,8,9,10) clst=0"} << none
-            << QStringList{"150,900", "-7,8", ""} << start_axes;
+        QTest::newRow("3-D cluster drawn at x,z") << QStringList{"3d org raw=0 clst=1 (150,20,900,905)"}
+                                                  << QStringList{"10,20;150,900", "", ""} << none << start_axes;
+        QTest::newRow("2-D cluster drawn at x,z") << QStringList{"2d org raw=0 clst=1 (150,900,912)"}
+                                                  << QStringList{"10,20;150,900", "", ""} << none << start_axes;
+        QTest::newRow("3-D raw drawn at x,z") << QStringList{"3d org raw=2 (150,20,900,905,3000) (-7,1,8,9,10) clst=0"}
+                                              << none << QStringList{"150,900", "-7,8", ""} << start_axes;
         QTest::newRow("raw box clears the series above it")
             << QStringList{"2d org raw=3 (1,2,3,4) (5,6,7,8) (9,10,11,12) clst=0", "raw 1",
                            "2d org raw=3 (13,14,15,16) (5,6,7,8) (9,10,11,12) clst=0"}
@@ -382,10 +376,10 @@ private slots:
         };
         QTest::newRow("start point stays with eight real points")
             << eight << QStringList{trail(1, 8, true), "", ""} << none << start_axes;
-        QTest::newRow("start point cut at the ninth") << nine << QStringList{trail(1, 9, false), "", ""} << none
-                                                      << start_axes;
-        QTest::newRow("trail of ten keeps nine") << twenty << QStringList{trail(12, 20, false), "", ""} << none
-                                                 << start_axes;
+        QTest::newRow("start point cut at the ninth")
+            << nine << QStringList{trail(1, 9, false), "", ""} << none << start_axes;
+        QTest::newRow("trail of ten keeps nine")
+            << twenty << QStringList{trail(12, 20, false), "", ""} << none << start_axes;
         QTest::newRow("smallest trail keeps the latest only")
             << (QStringList{"histo 2"} + nine) << QStringList{trail(9, 9, false), "", ""} << none << start_axes;
         QTest::newRow("lowering the trail cuts on the next result")
@@ -399,24 +393,22 @@ private slots:
         auto raw_point = [](const QString& x, const QString& z) {
             return QStringLiteral("2d org raw=1 (%1,%2,0,0) clst=0").arg(x, z);
         };
-        QTest::newRow("x beyond the left end")
-            << QStringList{raw_point("-1500", "900")} << none << QStringList{"-1500,900", "", ""}
-            << "-2000..2000 0..2000";
-        QTest::newRow("z at the top stays") << QStringList{raw_point("0", "2000")} << none
-                                            << QStringList{"0,2000", "", ""} << start_axes;
+        QTest::newRow("x beyond the left end") << QStringList{raw_point("-1500", "900")} << none
+                                               << QStringList{"-1500,900", "", ""} << "-2000..2000 0..2000";
+        QTest::newRow("z at the top stays")
+            << QStringList{raw_point("0", "2000")} << none << QStringList{"0,2000", "", ""} << start_axes;
         QTest::newRow("z fraction over the top stays")
             << QStringList{raw_point("0", "2000.9")} << none << QStringList{"0,2000.9", "", ""} << start_axes;
-        QTest::newRow("z one over the top grows") << QStringList{raw_point("0", "2001")} << none
-                                                  << QStringList{"0,2001", "", ""} << "-1000..1000 0..3000";
+        QTest::newRow("z one over the top grows")
+            << QStringList{raw_point("0", "2001")} << none << QStringList{"0,2001", "", ""} << "-1000..1000 0..3000";
         QTest::newRow("x fraction over the end stays")
             << QStringList{raw_point("1000.5", "10")} << none << QStringList{"1000.5,10", "", ""} << start_axes;
-        QTest::newRow("x exactly 1001 grows") << QStringList{raw_point("1001", "10")} << none
-                                              << QStringList{"1001,10", "", ""} << "-2000..2000 0..2000";
+        QTest::newRow("x exactly 1001 grows")
+            << QStringList{raw_point("1001", "10")} << none << QStringList{"1001,10", "", ""} << "-2000..2000 0..2000";
         QTest::newRow("negative z never moves z")
             << QStringList{raw_point("5", "-4000")} << none << QStringList{"5,-4000", "", ""} << start_axes;
-        QTest::newRow("axes never narrow")
-            << QStringList{raw_point("4200", "7100"), raw_point("10", "10")} << none
-            << QStringList{"4200,7100;10,10", "", ""} << "-5000..5000 0..8000";
+        QTest::newRow("axes never narrow") << QStringList{raw_point("4200", "7100"), raw_point("10", "10")} << none
+                                           << QStringList{"4200,7100;10,10", "", ""} << "-5000..5000 0..8000";
         QTest::newRow("cluster points grow the axes too")
             << QStringList{"2d org raw=0 clst=1 (-2999,2999,0)"} << QStringList{"10,20;-2999,2999", "", ""} << none
             << "-3000..3000 0..3000";
@@ -457,9 +449,8 @@ private slots:
         const double inf = std::numeric_limits<double>::infinity();
         const QStringList start_raw{"1,1", "", ""};
 
-        QTest::newRow("cluster count without entries")
-            << result("org", 1, "9,9,9,9", 1, "") << 2 << "no cluster entry" << QStringList{"10,20", "100,200", ""}
-            << start_raw;
+        QTest::newRow("cluster count without entries") << result("org", 1, "9,9,9,9", 1, "") << 2 << "no cluster entry"
+                                                       << QStringList{"10,20", "100,200", ""} << start_raw;
         QTest::newRow("second cluster of another form")
             << result("org", 1, "9,9,9,9", 2, "1,2,3,4;5,6,7") << 3 << "cluster entry 2 holds 3 values"
             << QStringList{"10,20;1,3", "100,200", "500,600"} << start_raw;
@@ -471,8 +462,8 @@ private slots:
             << QStringList{"", "", ""} << QStringList{"1,1;1,3", "", ""};
         QTest::newRow("cluster count not a number") << result("org", 1, "9,9,9,9", nan, "") << 3 << "cluster count"
                                                     << QStringList{"10,20", "100,200", "500,600"} << start_raw;
-        QTest::newRow("raw count infinite") << result("org", inf, "9,9,9,9", 0, "") << 3 << "raw count"
-                                            << QStringList{"", "", ""} << start_raw;
+        QTest::newRow("raw count infinite")
+            << result("org", inf, "9,9,9,9", 0, "") << 3 << "raw count" << QStringList{"", "", ""} << start_raw;
         QTest::newRow("cluster x not a number")
             << result("org", 1, "9,9,9,9", 2, "1,2,3;nan,5,6") << 3 << "cluster entry 2"
             << QStringList{"10,20;1,2", "100,200", "500,600"} << start_raw;
