@@ -30,6 +30,8 @@ std::optional<DetectionResult> paresLine_mcuLog(QStringView line, QStringView ap
 std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView ap);
 
 // ---- DETOUT, FFT and FIFO lines ----
+// "[DETOUT] 1" is true, "[DETOUT] 0" false; any other line gives nothing.
+std::optional<bool> parseLine_mcuDETOUT(QStringView line);
 
 } // namespace zazarude::parseTools
 
