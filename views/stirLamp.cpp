@@ -42,10 +42,11 @@ zazarude::app_logging::Logger& g_log = zazarude::app_logging::lazy_logger("stirL
 
 const QString kForm = QStringLiteral("ui/stirLamp.ui");
 
-[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void fail(const QString& text) {
+    throw std::runtime_error(text.toStdString());
+}
 
-template <class T>
-T* needed(T* w, const char* name) {
+template <class T> T* needed(T* w, const char* name) {
     if (!w)
         fail(QStringLiteral("stirLamp: widget not found in form: %1").arg(QLatin1String(name)));
     return w;
@@ -61,8 +62,12 @@ void setup_axes(QValueAxis* x, QValueAxis* y) {
     x->setLabelFormat(QStringLiteral("%d"));
 }
 
-bool step_ok(double v) { return v > 0.0; } // false for nan: a nan step would pin the score at 1.0
-bool threshold_ok(double v) { return v >= 0.0 && v <= 1.0; }
+bool step_ok(double v) {
+    return v > 0.0;
+} // false for nan: a nan step would pin the score at 1.0
+bool threshold_ok(double v) {
+    return v >= 0.0 && v <= 1.0;
+}
 
 // What the information box needs, or why it cannot be shown.
 struct InfoResult {
@@ -230,9 +235,9 @@ void StirLamp::build_charts() {
     lineLedOn->setName(QStringLiteral("LED ON/OFF"));
     chart->addSeries(line);
     chart->addSeries(lineLedOn);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(line), static_cast<QAbstractSeries*>(lineLedOn),
-                               static_cast<QAbstractSeries*>(series_det),
-                               static_cast<QAbstractSeries*>(series_smoothing)}) {
+    for (QAbstractSeries* s :
+         {static_cast<QAbstractSeries*>(line), static_cast<QAbstractSeries*>(lineLedOn),
+          static_cast<QAbstractSeries*>(series_det), static_cast<QAbstractSeries*>(series_smoothing)}) {
         s->attachAxis(axX);
         s->attachAxis(axY);
     }
@@ -256,8 +261,8 @@ void StirLamp::build_charts() {
     scroll.grid_vgap = -10;
     scroll.min_cell_size = QSize(1000, 350);
     scroll.host_heights = {{QStringLiteral("plot_host"), 400}, {QStringLiteral("duty_panel"), 60}};
-    wrap_hosts_in_scroll(ui, {QStringLiteral("plot_host"), QStringLiteral("duty_panel"), QStringLiteral("widget_detDuty")},
-                         scroll);
+    wrap_hosts_in_scroll(
+        ui, {QStringLiteral("plot_host"), QStringLiteral("duty_panel"), QStringLiteral("widget_detDuty")}, scroll);
 }
 
 void StirLamp::read_initial_settings() {
@@ -430,9 +435,8 @@ void StirLamp::set_led(bool on) {
     _last_on = on;
     const int radius = std::max(led->height() / 2, 1);
     const QString colour = QLatin1String(on ? LED_ON_COLOR : LED_OFF_COLOR);
-    led->setStyleSheet(QStringLiteral("background-color:%1;border:1px solid #6b7280;border-radius:%2px;")
-                           .arg(colour)
-                           .arg(radius));
+    led->setStyleSheet(
+        QStringLiteral("background-color:%1;border:1px solid #6b7280;border-radius:%2px;").arg(colour).arg(radius));
     if (_glow)
         _glow->setColor(on ? QColor(LED_ON_COLOR) : QColor(0, 0, 0, 0));
     if (lab_ledState)
@@ -552,7 +556,9 @@ void StirLamp::set_host(dodaz::Host* h) {
     }
 }
 
-void StirLamp::show() { dodaz::tool_window::show_form(ui); }
+void StirLamp::show() {
+    dodaz::tool_window::show_form(ui);
+}
 
 bool StirLamp::eventFilter(QObject* obj, QEvent* event) {
     bool handled = false;

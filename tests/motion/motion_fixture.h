@@ -45,9 +45,9 @@ public:
 
     // Sets the text property of the named widget.
     FormVariant& text(const QString& name, const QString& value) {
-        QRegularExpression re(QStringLiteral("(name=\"%1\">.*?<property name=\"text\"><string>)[^<]*(</string>)")
-                                  .arg(name),
-                              QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression re(
+            QStringLiteral("(name=\"%1\">.*?<property name=\"text\"><string>)[^<]*(</string>)").arg(name),
+            QRegularExpression::DotMatchesEverythingOption);
         xml_.replace(re, QStringLiteral("\\1") + value.toHtmlEscaped() + QStringLiteral("\\2"));
         return *this;
     }

@@ -34,7 +34,9 @@ QList<int> point_counts(const StirLamp& l) {
             int(l.series_smoothing->count()), int(l.series_detDuty->count())};
 }
 
-XRange x_range(const QValueAxis* ax) { return {ax->min(), ax->max()}; }
+XRange x_range(const QValueAxis* ax) {
+    return {ax->min(), ax->max()};
+}
 
 // The records of the change log, comment lines left out.
 QStringList change_records() {
@@ -138,7 +140,8 @@ private slots:
         QTest::newRow("a miss after a full window")
             << "4" << QList<int>{1, 1, 1, 1, 1, 1, 0} << QStringList{"0.750", "0.938", "0.750", "1.000", "0.01172"}
             << "DET Duty = 0.938 1.000 0.750 0.01172" << XRange(4, 7);
-        QTest::newRow("window of one") << "1" << QList<int>{0, 1} << QStringList{"1.000", "1.000", "1.000", "1.000", "0.00000"}
+        QTest::newRow("window of one") << "1" << QList<int>{0, 1}
+                                       << QStringList{"1.000", "1.000", "1.000", "1.000", "0.00000"}
                                        << "DET Duty = 1.000 1.000 1.000 0.00000" << XRange(2, 2);
     }
     void duty_figures() {

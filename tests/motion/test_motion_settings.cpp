@@ -30,7 +30,9 @@ double setting(const StirLamp& l, const QString& field) {
     qFatal("unknown field");
 }
 
-QLineEdit* field(const StirLamp& l, const QString& name) { return l.ui->findChild<QLineEdit*>(name); }
+QLineEdit* field(const StirLamp& l, const QString& name) {
+    return l.ui->findChild<QLineEdit*>(name);
+}
 
 // "lineE_x=text" pairs entered in order.
 void apply_settings(StirLamp& l, const QStringList& settings) {
@@ -106,41 +108,62 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("logText");
         // incOn
-        QTest::newRow("incOn zero") << "lineE_incOn" << "0" << false << 0.0 << "stirLamp: invalid inc value";
-        QTest::newRow("incOn negative") << "lineE_incOn" << "-0.1" << false << 0.0 << "stirLamp: invalid inc value";
-        QTest::newRow("incOn small") << "lineE_incOn" << "0.05" << true << 0.05 << "stirLamp: inc changed to 0.05";
-        QTest::newRow("incOn exponent") << "lineE_incOn" << " 1e-5 " << true << 1e-5 << "stirLamp: inc changed to 1e-05";
-        QTest::newRow("incOn nan") << "lineE_incOn" << "nan" << false << 0.0 << "stirLamp: invalid inc value";
-        QTest::newRow("incOn word") << "lineE_incOn" << "abc" << false << 0.0 << "stirLamp: invalid inc value";
-        QTest::newRow("incOn empty") << "lineE_incOn" << "" << false << 0.0 << "stirLamp: invalid inc value";
+        QTest::newRow("incOn zero") << "lineE_incOn"
+                                    << "0" << false << 0.0 << "stirLamp: invalid inc value";
+        QTest::newRow("incOn negative") << "lineE_incOn"
+                                        << "-0.1" << false << 0.0 << "stirLamp: invalid inc value";
+        QTest::newRow("incOn small") << "lineE_incOn"
+                                     << "0.05" << true << 0.05 << "stirLamp: inc changed to 0.05";
+        QTest::newRow("incOn exponent") << "lineE_incOn"
+                                        << " 1e-5 " << true << 1e-5 << "stirLamp: inc changed to 1e-05";
+        QTest::newRow("incOn nan") << "lineE_incOn"
+                                   << "nan" << false << 0.0 << "stirLamp: invalid inc value";
+        QTest::newRow("incOn word") << "lineE_incOn"
+                                    << "abc" << false << 0.0 << "stirLamp: invalid inc value";
+        QTest::newRow("incOn empty") << "lineE_incOn"
+                                     << "" << false << 0.0 << "stirLamp: invalid inc value";
         // decOn
-        QTest::newRow("decOn whole") << "lineE_decOn" << "2" << true << 2.0 << "stirLamp: dec changed to 2.0";
-        QTest::newRow("decOn NaN") << "lineE_decOn" << "NaN" << false << 0.0 << "stirLamp: invalid dec value";
-        QTest::newRow("decOn zero") << "lineE_decOn" << "-0" << false << 0.0 << "stirLamp: invalid dec value";
+        QTest::newRow("decOn whole") << "lineE_decOn"
+                                     << "2" << true << 2.0 << "stirLamp: dec changed to 2.0";
+        QTest::newRow("decOn NaN") << "lineE_decOn"
+                                   << "NaN" << false << 0.0 << "stirLamp: invalid dec value";
+        QTest::newRow("decOn zero") << "lineE_decOn"
+                                    << "-0" << false << 0.0 << "stirLamp: invalid dec value";
         // thOn
-        QTest::newRow("thOn one") << "lineE_thOn" << "1" << true << 1.0 << "stirLamp: threshold changed to 1.0";
-        QTest::newRow("thOn zero") << "lineE_thOn" << "0" << true << 0.0 << "stirLamp: threshold changed to 0.0";
-        QTest::newRow("thOn above") << "lineE_thOn" << "1.01" << false << 0.0
-                                    << "stirLamp: invalid threshold value (0~1)";
-        QTest::newRow("thOn below") << "lineE_thOn" << "-0.1" << false << 0.0
-                                    << "stirLamp: invalid threshold value (0~1)";
-        QTest::newRow("thOn inf") << "lineE_thOn" << "inf" << false << 0.0 << "stirLamp: invalid threshold value (0~1)";
+        QTest::newRow("thOn one") << "lineE_thOn"
+                                  << "1" << true << 1.0 << "stirLamp: threshold changed to 1.0";
+        QTest::newRow("thOn zero") << "lineE_thOn"
+                                   << "0" << true << 0.0 << "stirLamp: threshold changed to 0.0";
+        QTest::newRow("thOn above") << "lineE_thOn"
+                                    << "1.01" << false << 0.0 << "stirLamp: invalid threshold value (0~1)";
+        QTest::newRow("thOn below") << "lineE_thOn"
+                                    << "-0.1" << false << 0.0 << "stirLamp: invalid threshold value (0~1)";
+        QTest::newRow("thOn inf") << "lineE_thOn"
+                                  << "inf" << false << 0.0 << "stirLamp: invalid threshold value (0~1)";
         // incOff
-        QTest::newRow("incOff huge") << "lineE_incOff" << "2.5e16" << true << 2.5e16
-                                     << "stirLamp: incOff changed to 2.5e+16";
-        QTest::newRow("incOff nan") << "lineE_incOff" << "nan" << false << 0.0 << "stirLamp: invalid incOff";
+        QTest::newRow("incOff huge") << "lineE_incOff"
+                                     << "2.5e16" << true << 2.5e16 << "stirLamp: incOff changed to 2.5e+16";
+        QTest::newRow("incOff nan") << "lineE_incOff"
+                                    << "nan" << false << 0.0 << "stirLamp: invalid incOff";
         // decOff
-        QTest::newRow("decOff inf") << "lineE_decOff" << "inf" << true << kInf << "stirLamp: decOff changed to inf";
-        QTest::newRow("decOff Infinity") << "lineE_decOff" << "+Infinity" << true << kInf
-                                         << "stirLamp: decOff changed to inf";
-        QTest::newRow("decOff nan") << "lineE_decOff" << "nan" << false << 0.0 << "stirLamp: invalid decOff";
-        QTest::newRow("decOff hex") << "lineE_decOff" << "0x1" << false << 0.0 << "stirLamp: invalid decOff";
+        QTest::newRow("decOff inf") << "lineE_decOff"
+                                    << "inf" << true << kInf << "stirLamp: decOff changed to inf";
+        QTest::newRow("decOff Infinity") << "lineE_decOff"
+                                         << "+Infinity" << true << kInf << "stirLamp: decOff changed to inf";
+        QTest::newRow("decOff nan") << "lineE_decOff"
+                                    << "nan" << false << 0.0 << "stirLamp: invalid decOff";
+        QTest::newRow("decOff hex") << "lineE_decOff"
+                                    << "0x1" << false << 0.0 << "stirLamp: invalid decOff";
         // thOff
-        QTest::newRow("thOff above") << "lineE_thOff" << "1.5" << false << 0.0 << "stirLamp: invalid thOff";
-        QTest::newRow("thOff nan") << "lineE_thOff" << "nan" << false << 0.0 << "stirLamp: invalid thOff";
-        QTest::newRow("thOff one") << "lineE_thOff" << "1" << true << 1.0 << "stirLamp: thOff changed to 1.0";
+        QTest::newRow("thOff above") << "lineE_thOff"
+                                     << "1.5" << false << 0.0 << "stirLamp: invalid thOff";
+        QTest::newRow("thOff nan") << "lineE_thOff"
+                                   << "nan" << false << 0.0 << "stirLamp: invalid thOff";
+        QTest::newRow("thOff one") << "lineE_thOff"
+                                   << "1" << true << 1.0 << "stirLamp: thOff changed to 1.0";
         // An on threshold below the off threshold is no conflict.
-        QTest::newRow("thOff above thOn") << "lineE_thOff" << "0.9" << true << 0.9 << "stirLamp: thOff changed to 0.9";
+        QTest::newRow("thOff above thOn") << "lineE_thOff"
+                                          << "0.9" << true << 0.9 << "stirLamp: thOff changed to 0.9";
     }
     void parameter_fields() {
         QFETCH(QString, name);
@@ -150,8 +173,8 @@ private slots:
         QFETCH(QString, logText);
         auto lamp = make_lamp();
         const double before = setting(*lamp, name);
-        const double others[] = {lamp->incOn(), lamp->decOn(), lamp->thOn(), lamp->incOff(), lamp->decOff(),
-                                 lamp->thOff()};
+        const double others[] = {lamp->incOn(),  lamp->decOn(),  lamp->thOn(),
+                                 lamp->incOff(), lamp->decOff(), lamp->thOff()};
         testsupport::LogCapture log;
         enter(field(*lamp, name), text);
         QCOMPARE(log.texts(QStringLiteral("stirLamp")), QStringList{logText});
@@ -160,8 +183,8 @@ private slots:
         QCOMPARE(field(*lamp, name)->text(), text);
         // Nothing else moved.
         int changed = 0;
-        const double now[] = {lamp->incOn(), lamp->decOn(), lamp->thOn(), lamp->incOff(), lamp->decOff(),
-                              lamp->thOff()};
+        const double now[] = {lamp->incOn(),  lamp->decOn(),  lamp->thOn(),
+                              lamp->incOff(), lamp->decOff(), lamp->thOff()};
         for (int i = 0; i < 6; ++i)
             changed += now[i] != others[i];
         QCOMPARE(changed, accepted && value != before ? 1 : 0);
@@ -191,7 +214,10 @@ private slots:
                                                       "monitor window size:100pts 5000ms"};
         QTest::newRow("halfway counts go to even")
             << QStringList{"lineE_thOn=0.625", "lineE_incOn=0.25", "lineE_incOff=0.375", "lineE_decOff=0.25"} << "50"
-            << QStringList{"2|incOn=0.25", "4|thOn=0.625", "5|incOff=0.375", "6|decOff=0.25",
+            << QStringList{"2|incOn=0.25",
+                           "4|thOn=0.625",
+                           "5|incOff=0.375",
+                           "6|decOff=0.25",
                            "9|0->TH, LED ON : 100ms with conti. 2 times detected",
                            "13|one detected = avoid 100ms with conti. 2 times non detected."};
         QTest::newRow("interval with blanks")
@@ -203,23 +229,22 @@ private slots:
             << QStringList{} << "-10"
             << QStringList{"1|interval=-10", "9|0->TH, LED ON : -30ms with conti. 3 times detected",
                            "12|TH->1 = -70ms with conti. 7 times detected.", "15|monitor window size:100pts -1000ms"};
-        QTest::newRow("zero interval")
-            << QStringList{} << "0"
-            << QStringList{"11|1->TH, LED Off = 0ms with conti. 14 non detected", "15|monitor window size:100pts 0ms"};
-        QTest::newRow("infinite decOff")
-            << QStringList{"lineE_decOff=inf"} << "50"
-            << QStringList{"6|decOff=inf", "11|1->TH, LED Off = 0ms with conti. 0 non detected",
-                           "13|one detected = avoid 0ms with conti. 0 times non detected."};
-        QTest::newRow("tiny step")
-            << QStringList{"lineE_incOn=0.00001", "lineE_thOn=0.5"} << "50"
-            << QStringList{"2|incOn=1e-05", "9|0->TH, LED ON : 2500000ms with conti. 50000 times detected"};
+        QTest::newRow("zero interval") << QStringList{} << "0"
+                                       << QStringList{"11|1->TH, LED Off = 0ms with conti. 14 non detected",
+                                                      "15|monitor window size:100pts 0ms"};
+        QTest::newRow("infinite decOff") << QStringList{"lineE_decOff=inf"} << "50"
+                                         << QStringList{
+                                                "6|decOff=inf", "11|1->TH, LED Off = 0ms with conti. 0 non detected",
+                                                "13|one detected = avoid 0ms with conti. 0 times non detected."};
+        QTest::newRow("tiny step") << QStringList{"lineE_incOn=0.00001", "lineE_thOn=0.5"} << "50"
+                                   << QStringList{"2|incOn=1e-05",
+                                                  "9|0->TH, LED ON : 2500000ms with conti. 50000 times detected"};
         QTest::newRow("whole threshold") << QStringList{"lineE_thOn=1"} << "50"
-                                         << QStringList{"4|thOn=1.0", "9|0->TH, LED ON : 250ms with conti. 5 times detected"};
-        QTest::newRow("window length in effect")
-            << QStringList{"lineE_length=7", "lineE_length=oops"} << "50"
-            << QStringList{"15|monitor window size:7pts 350ms"};
-        QTest::newRow("field text not applied")
-            << QStringList{"lineE_thOff=1.5"} << "50" << QStringList{"7|thOff=0.3"};
+                                         << QStringList{"4|thOn=1.0",
+                                                        "9|0->TH, LED ON : 250ms with conti. 5 times detected"};
+        QTest::newRow("window length in effect") << QStringList{"lineE_length=7", "lineE_length=oops"} << "50"
+                                                 << QStringList{"15|monitor window size:7pts 350ms"};
+        QTest::newRow("field text not applied") << QStringList{"lineE_thOff=1.5"} << "50" << QStringList{"7|thOff=0.3"};
     }
     void info_box() {
         QFETCH(QStringList, settings);
@@ -257,17 +282,16 @@ private slots:
         QTest::newRow("fractional interval") << QStringList{} << "50.5" << badInterval;
         QTest::newRow("interval with unit") << QStringList{} << "50ms" << badInterval;
         QTest::newRow("interval beyond 64 bits") << QStringList{} << "99999999999999999999" << badInterval;
-        QTest::newRow("infinite incOff")
-            << QStringList{"lineE_incOff=inf"} << "50"
-            << "stirLamp: no threshold information: incOff/decOff is not a finite number";
-        QTest::newRow("count beyond 64 bits")
-            << QStringList{"lineE_incOn=1e-300"} << "50"
-            << "stirLamp: no threshold information: thOn/incOn is beyond 64 bits";
+        QTest::newRow("infinite incOff") << QStringList{"lineE_incOff=inf"} << "50"
+                                         << "stirLamp: no threshold information: incOff/decOff is not a finite number";
+        QTest::newRow("count beyond 64 bits") << QStringList{"lineE_incOn=1e-300"} << "50"
+                                              << "stirLamp: no threshold information: thOn/incOn is beyond 64 bits";
         QTest::newRow("time beyond 64 bits")
             << QStringList{} << "9223372036854775807"
             << "stirLamp: no threshold information: time of thOn/incOn is beyond 64 bits";
         QTest::newRow("window time beyond 64 bits")
-            << QStringList{} << "100000000000000000" << "stirLamp: no threshold information: window time is beyond 64 bits";
+            << QStringList{} << "100000000000000000"
+            << "stirLamp: no threshold information: window time is beyond 64 bits";
     }
     void info_box_refused() {
         QFETCH(QStringList, settings);
@@ -288,13 +312,17 @@ private slots:
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QString>("text"); // empty: the widget is left out
         QTest::addColumn<QString>("warning");
-        QTest::newRow("zero incOn") << "lineE_incOn" << "0"
+        QTest::newRow("zero incOn") << "lineE_incOn"
+                                    << "0"
                                     << "stirLamp: no threshold information: thOn/incOn is not a finite number";
-        QTest::newRow("zero decOff") << "lineE_decOff" << "0"
+        QTest::newRow("zero decOff") << "lineE_decOff"
+                                     << "0"
                                      << "stirLamp: no threshold information: (1-thOff)/decOff is not a finite number";
-        QTest::newRow("zero incOff") << "lineE_incOff" << "0"
+        QTest::newRow("zero incOff") << "lineE_incOff"
+                                     << "0"
                                      << "stirLamp: no threshold information: (1-thOff)/incOff is not a finite number";
-        QTest::newRow("no interval field") << "lineE_infoInterval" << ""
+        QTest::newRow("no interval field") << "lineE_infoInterval"
+                                           << ""
                                            << "stirLamp: invalid lineE_infoInterval";
     }
     void info_box_refused_from_form() {
