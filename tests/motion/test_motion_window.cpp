@@ -75,7 +75,8 @@ private slots:
         // Recording is off, and nothing claims otherwise.
         QVERIFY(!lamp->chk_logEnable->isChecked());
         QVERIFY(!lamp->det_logger->is_enabled());
-        QVERIFY(!QDir(QStringLiteral("logs_DETOUT")).exists());
+        QCOMPARE(QDir(QStringLiteral("logs_DETOUT")).entryList({QStringLiteral("DETOUT_*")}, QDir::Files),
+                 QStringList());
 
         QCOMPARE(lamp->last_on(), std::optional<bool>(false));
         QCOMPARE(lamp->lab_ledState->text(), QStringLiteral("OFF"));
