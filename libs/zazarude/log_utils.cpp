@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -23,14 +24,23 @@ namespace {
 // Past this many "-n" suffixes in one second something else is wrong.
 constexpr int kMaxNameSuffix = 10000;
 
+// Shortest time from the end of one sync of a recorder to the start of the
+// next. Each sync commits the file system's journal, and while a commit is
+// being closed the writes that grow the file wait for it; at 2 ms a record
+// is durable within a few milliseconds and the caller's tail latency stays low.
+constexpr std::chrono::milliseconds kSyncGap(2);
+
 app_logging::Logger& logger() { return app_logging::lazy_logger("FileLogger"); }
 
 QString errno_text(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-QByteArray as_record(QByteArray bytes) {
-    if (!bytes.endsWith('\n'))
-        bytes.append('\n');
-    return bytes;
+QByteArray as_record(const QByteArray& bytes) {
+    if (bytes.endsWith('\n'))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 1);
+    out.append(bytes).append('\n');
+    return out;
 }
 
 // Writes the whole buffer; a short write is only continued, never
@@ -58,7 +68,7 @@ struct FileLogger::Impl {
     bool write_header = true;
 
     mutable std::mutex m;
-    // The writer thread sleeps on `work` and reports each finished sync on `done`.
+    // The syncer sleeps on `work` and reports each finished sync on `done`.
     std::condition_variable work;
     std::condition_variable done;
 
@@ -72,6 +82,9 @@ struct FileLogger::Impl {
     quint64 written = 0;
     quint64 synced = 0;
     bool dir_dirty = false; // the new file's name is not yet durable
+    QByteArray dir_path;    // encoded, for the syncer
+    bool flush_now = false; // a close waits: sync without the gap
+    std::chrono::steady_clock::time_point last_sync;
     bool syncer_idle = false;
     bool stopping = false;
     bool sync_failed = false;
@@ -94,28 +107,31 @@ void FileLogger::Impl::sync_loop() {
         }
         if (written == synced)
             return; // stopping, nothing left to make durable
+        // A short gap after the previous sync lets one commit carry many
+        // records; a close does not wait for it.
+        work.wait_until(lk, last_sync + kSyncGap, [this] { return stopping || flush_now; });
         // Everything written up to here goes down with this one sync; records
         // that arrive while it runs wait for the next one.
         const quint64 target = written;
         const int f = fd;
         const bool dir = std::exchange(dir_dirty, false);
-        const QString dirPath = QFileInfo(path).absolutePath();
-        const QString filePath = path;
         lk.unlock();
         int err = 0;
         if (::fdatasync(f) != 0)
             err = errno;
         if (dir && err == 0) {
-            const int dfd = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            // The new file's name lives in the folder: make that durable too.
+            const int dfd = ::open(dir_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (dfd >= 0) {
                 ::fsync(dfd);
                 ::close(dfd);
             }
         }
         lk.lock();
+        last_sync = std::chrono::steady_clock::now();
         if (err != 0 && !sync_failed) {
             sync_failed = true;
-            logger().error(QStringLiteral("fdatasync %1 failed: %2").arg(filePath, errno_text(err)));
+            logger().error(QStringLiteral("fdatasync %1 failed: %2").arg(path, errno_text(err)));
         }
         synced = target;
         done.notify_all();
@@ -126,8 +142,12 @@ void FileLogger::Impl::close_file(std::unique_lock<std::mutex>& lk) {
     enabled = false;
     if (fd < 0)
         return;
-    if (fsync)
+    if (fsync && synced != written) {
+        flush_now = true;
+        work.notify_one();
         done.wait(lk, [this] { return synced == written; });
+        flush_now = false;
+    }
     ::close(fd);
     fd = -1;
     written = synced = 0;
@@ -156,6 +176,7 @@ void FileLogger::Impl::open_new_file(std::unique_lock<std::mutex>& lk) {
         }
         fd = f;
         path = candidate;
+        dir_path = QFile::encodeName(QFileInfo(candidate).absolutePath());
         written = synced = 0;
         dir_dirty = fsync;
         sync_failed = false;
