@@ -59,31 +59,66 @@ QString number_text(double v) {
     return float_repr(v);
 }
 
+namespace {
+
+// Python's str.isprintable: controls, format characters, surrogates, private
+// use, unassigned code points and separators other than the space are escaped.
+bool printable(char32_t u) {
+    if (u == U' ')
+        return true;
+    switch (QChar::category(u)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 QString str_repr(const QString& s) {
     const bool hasSingle = s.contains(QLatin1Char('\''));
     const bool hasDouble = s.contains(QLatin1Char('"'));
-    const QChar q = (hasSingle && !hasDouble) ? QLatin1Char('"') : QLatin1Char('\'');
+    const char32_t q = (hasSingle && !hasDouble) ? U'"' : U'\'';
     QString out;
     out.reserve(s.size() + 2);
-    out += q;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (c == q || u == '\\') {
+    out += QChar(q);
+    // By code point, so a character outside the BMP is one character and a
+    // lone surrogate is escaped rather than copied.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t u = s.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            ++i;
+        }
+        if (u == q || u == U'\\') {
             out += QLatin1Char('\\');
-            out += c;
-        } else if (u == '\n') {
+            out += QChar(u);
+        } else if (u == U'\n') {
             out += QStringLiteral("\\n");
-        } else if (u == '\r') {
+        } else if (u == U'\r') {
             out += QStringLiteral("\\r");
-        } else if (u == '\t') {
+        } else if (u == U'\t') {
             out += QStringLiteral("\\t");
-        } else if (u < 0x20 || u == 0x7f) {
-            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        } else if (!printable(u)) {
+            if (u <= 0xff)
+                out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+            else if (u <= 0xffff)
+                out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+            else
+                out += QStringLiteral("\\U%1").arg(uint(u), 8, 16, QLatin1Char('0'));
         } else {
-            out += c;
+            out += QString::fromUcs4(&u, 1);
         }
     }
-    out += q;
+    out += QChar(q);
     return out;
 }
 
@@ -113,11 +148,14 @@ QString fixed(double v, int decimals) {
         return QStringLiteral("nan");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (decimals < 0)
+        decimals = 6; // printf takes a negative precision as none given
+    // Room for the 309 integer digits of the largest double and the decimals.
+    std::string buf(size_t(decimals) + 320, '\0');
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
     if (res.ec != std::errc())
         return QString::number(v, 'f', decimals);
-    return QString::fromLatin1(buf, int(res.ptr - buf));
+    return QString::fromLatin1(buf.data(), qsizetype(res.ptr - buf.data()));
 }
 
 } // namespace dodaz::pytext

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <stdexcept>
 
 namespace dodaz::ui_tools {
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zazarude::fileMg {
@@ -16,10 +17,17 @@ QJsonValue load_json_file(const QString& path) {
     QJsonParseError err{};
     // Wrapping lets a file hold any JSON value, not only an object or array.
     QJsonDocument doc = QJsonDocument::fromJson("[" + data + "\n]", &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+    if (err.error != QJsonParseError::NoError) {
+        // The offset counts from the file's start, without the "[" added above.
         throw std::runtime_error(QStringLiteral("invalid JSON in %1: %2 at offset %3")
                                      .arg(path, err.errorString())
-                                     .arg(std::max(0, err.offset - 1))
+                                     .arg(std::clamp(err.offset - 1, 0, int(data.size())))
+                                     .toStdString());
+    }
+    const qsizetype values = doc.array().size();
+    if (values != 1) {
+        throw std::runtime_error(QStringLiteral("invalid JSON in %1: %2")
+                                     .arg(path, values == 0 ? QStringLiteral("no value") : QStringLiteral("more than one value"))
                                      .toStdString());
     }
     return doc.array().at(0);

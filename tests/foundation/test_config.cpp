@@ -1,11 +1,19 @@
 #include "libs/zazarude/dataIO.h"
+#include "libs/zazarude/fileMg.h"
+#include "tests/support/temp_cwd.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QTest>
 
+using zazarude::dataIO::readTXT_lineSpace;
 using zazarude::dataIO::to_cmd_value;
+using zazarude::fileMg::load_json_file;
+
+using Rows = QList<QStringList>;
 
 class TestConfig : public QObject {
     Q_OBJECT
@@ -49,6 +57,84 @@ private slots:
         } catch (const std::invalid_argument& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(kind), e.what());
         }
+    }
+
+    void json_file_read() {
+        testsupport::TempCwd cwd;
+        cwd.write("config_halvix.json", R"({"motionDet": {"cmd": "det motion\r"}, "rnDegree": ["m30", "0"], "名": 1})");
+        const QJsonValue v = load_json_file("./config_halvix.json");
+        QVERIFY(v.isObject());
+        QCOMPARE(to_cmd_value(v.toObject().value("motionDet")), (QStringList{"det motion\r", ""}));
+        QCOMPARE(v.toObject().value("rnDegree").toArray().size(), 2);
+        QCOMPARE(v.toObject().value(QStringLiteral("名")).toInt(), 1);
+
+        // Any JSON value, not only objects: callers decide what they accept.
+        cwd.write("scalar.json", " 5 \n");
+        QCOMPARE(load_json_file("scalar.json").toDouble(), 5.0);
+        cwd.write("list.json", "[1, 2]");
+        QCOMPARE(load_json_file("list.json").toArray().size(), 2);
+    }
+
+    void json_file_refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no such file
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << "absent.json" << QByteArray() << "cannot open";
+        QTest::newRow("folder") << "adir" << QByteArray() << "cannot open";
+        QTest::newRow("empty") << "empty.json" << QByteArray("") << "invalid JSON";
+        QTest::newRow("blank") << "blank.json" << QByteArray("  \n") << "invalid JSON";
+        QTest::newRow("cut short") << "cut.json" << QByteArray(R"({"a": )") << "invalid JSON";
+        QTest::newRow("trailing comma") << "comma.json" << QByteArray(R"({"a": 1,})") << "invalid JSON";
+        QTest::newRow("two values") << "two.json" << QByteArray("1 2") << "invalid JSON";
+        QTest::newRow("two values with comma") << "twoc.json" << QByteArray("1, 2") << "invalid JSON";
+        QTest::newRow("closes the wrapper") << "wrap.json" << QByteArray("1], [2") << "invalid JSON";
+        QTest::newRow("not json") << "text.json" << QByteArray("cmd=ver") << "invalid JSON";
+    }
+    void json_file_refused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        testsupport::TempCwd cwd;
+        QDir().mkdir("adir");
+        if (!content.isNull())
+            cwd.write(name, content);
+        try {
+            load_json_file(name);
+            QFAIL("a bad file was read");
+        } catch (const std::runtime_error& e) {
+            const QString msg = QString::fromUtf8(e.what());
+            QVERIFY2(msg.contains(says) && msg.contains(name), e.what());
+            QVERIFY2(!msg.contains("no error occurred"), e.what());
+        }
+    }
+
+    void text_rows_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("pairs") << QByteArray("gain 3\nmode  fast\n") << Rows{{"gain", "3"}, {"mode", "fast"}};
+        QTest::newRow("blanks of every kind")
+            << QByteArray("  a\t 1   2 \r\n") << Rows{{"a", "1", "2"}};
+        QTest::newRow("empty lines kept as empty rows") << QByteArray("a 1\n\n   \nb 2") << Rows{{"a", "1"}, {}, {}, {"b", "2"}};
+        QTest::newRow("no final line end") << QByteArray("last") << Rows{{"last"}};
+        QTest::newRow("comments are ordinary rows") << QByteArray("#c 4\n") << Rows{{"#c", "4"}};
+        QTest::newRow("utf-8") << QByteArray("参数 5\n") << Rows{{QStringLiteral("参数"), "5"}};
+        QTest::newRow("empty file") << QByteArray("") << Rows{};
+    }
+    void text_rows() {
+        QFETCH(QByteArray, content);
+        QFETCH(Rows, rows);
+        testsupport::TempCwd cwd;
+        const QString p = cwd.write("knobBoard.txt", content);
+        const auto got = readTXT_lineSpace(p);
+        QVERIFY(got.has_value());
+        QCOMPARE(*got, rows);
+    }
+
+    void text_rows_unreadable() {
+        testsupport::TempCwd cwd;
+        QVERIFY(!readTXT_lineSpace("nothing.txt").has_value());
+        QDir().mkdir("a_folder");
+        QVERIFY(!readTXT_lineSpace("a_folder").has_value());
     }
 };
 
