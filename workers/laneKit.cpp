@@ -76,7 +76,8 @@ QThread* start_worker(QObject* ui_parent, BaseWorker* worker, const WorkerConnec
     // Deleted in its own thread as that thread ends, before the thread is gone.
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::QueuedConnection);
-    QObject::connect(worker, &BaseWorker::finished, thread, [thread] { thread->worker_over(); }, Qt::DirectConnection);
+    QObject::connect(
+        worker, &BaseWorker::finished, thread, [thread] { thread->worker_over(); }, Qt::DirectConnection);
     connections.connect_all(worker, thread);
     thread->start();
     return thread;

@@ -18,9 +18,7 @@
 namespace lanekit_detail {
 
 template <class S> struct signal_owner;
-template <class W, class... A> struct signal_owner<void (W::*)(A...)> {
-    using type = W;
-};
+template <class W, class... A> struct signal_owner<void (W::*)(A...)> { using type = W; };
 
 template <class S> using signal_owner_t = typename signal_owner<S>::type;
 
@@ -67,8 +65,7 @@ public:
     // A signal of the worker to a plain callable. It runs in the thread that
     // called start_worker, and only while the job's thread object lives (so
     // not after the thread's owner is gone).
-    template <class Signal, class Fn>
-    WorkerConnections& add(Signal signal, Fn fn) {
+    template <class Signal, class Fn> WorkerConnections& add(Signal signal, Fn fn) {
         using W = lanekit_detail::signal_owner_t<Signal>;
         const std::size_t index = _pairs.size();
         _pairs.push_back([signal, fn, index](BaseWorker* worker, QObject* context) {

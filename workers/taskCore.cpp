@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -116,13 +116,21 @@ StepResult to_step_result(const QVariant& out, const QString& label) {
     return StepResult(label, items);
 }
 
-BaseWorker::BaseWorker(QObject* parent) : QObject(parent) { (void)step_result_type_id; }
+BaseWorker::BaseWorker(QObject* parent) : QObject(parent) {
+    (void)step_result_type_id;
+}
 
-void BaseWorker::cancel() { _cancelled.store(true); }
+void BaseWorker::cancel() {
+    _cancelled.store(true);
+}
 
-bool BaseWorker::cancelled() const { return _cancelled.load(); }
+bool BaseWorker::cancelled() const {
+    return _cancelled.load();
+}
 
-QList<Step> BaseWorker::build_steps() { return {}; }
+QList<Step> BaseWorker::build_steps() {
+    return {};
+}
 
 bool BaseWorker::stop_requested() const {
     // The thread is asked to stop only when the program ends under a running
@@ -165,4 +173,6 @@ void BaseWorker::run() {
 
 StepsWorker::StepsWorker(QList<Step> steps, QObject* parent) : BaseWorker(parent), _steps(std::move(steps)) {}
 
-QList<Step> StepsWorker::build_steps() { return _steps; }
+QList<Step> StepsWorker::build_steps() {
+    return _steps;
+}

@@ -67,8 +67,7 @@ struct Step {
     Step() = default;
 
     template <class F>
-        requires std::invocable<F&>
-    Step(F f, QString label) : label(std::move(label)) {
+    requires std::invocable<F&> Step(F f, QString label) : label(std::move(label)) {
         using R = std::invoke_result_t<F&>;
         if constexpr (std::is_pointer_v<F> || taskcore_detail::is_function<F>::value) {
             // std::function or a function pointer may be empty; keep it so.
@@ -76,7 +75,10 @@ struct Step {
                 return;
         }
         if constexpr (std::is_void_v<R>)
-            fn = [f = std::move(f)]() mutable { f(); return QVariant(); };
+            fn = [f = std::move(f)]() mutable {
+                f();
+                return QVariant();
+            };
         else if constexpr (std::is_same_v<std::remove_cvref_t<R>, QVariant>)
             fn = std::move(f);
         else

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool in_gui_thread() { return QThread::currentThread() == qApp->thread(); }
+bool in_gui_thread() {
+    return QThread::currentThread() == qApp->thread();
+}
 
 // A window's side of a job: records what reaches it and in which thread.
 class Receiver : public QObject {
@@ -53,7 +55,12 @@ WorkerConnections all_four(Receiver* r) {
 QList<Step> slow_steps(int n, std::shared_ptr<std::atomic<int>> ran) {
     QList<Step> steps;
     for (int i = 1; i <= n; ++i)
-        steps << Step([ran] { QThread::msleep(20); ++*ran; }, "s" + QString::number(i));
+        steps << Step(
+            [ran] {
+                QThread::msleep(20);
+                ++*ran;
+            },
+            "s" + QString::number(i));
     return steps;
 }
 
@@ -74,8 +81,18 @@ private slots:
         auto* step_threads = new QList<QThread*>; // written by the job, read after it
         std::unique_ptr<QList<QThread*>> keep(step_threads);
         auto* worker = new StepsWorker({
-            Step([=] { step_threads->append(QThread::currentThread()); return "a"; }, "s1"),
-            Step([=] { step_threads->append(QThread::currentThread()); return QStringList{"", "b"}; }, "s2"),
+            Step(
+                [=] {
+                    step_threads->append(QThread::currentThread());
+                    return "a";
+                },
+                "s1"),
+            Step(
+                [=] {
+                    step_threads->append(QThread::currentThread());
+                    return QStringList{"", "b"};
+                },
+                "s2"),
             Step([=] { step_threads->append(QThread::currentThread()); }, "s3"),
         });
         QThread* worker_deleted_in = nullptr;
@@ -86,11 +103,10 @@ private slots:
             deletions << "worker";
         });
         bool callable_in_gui = false;
-        QThread* thread = start_worker(&owner, worker,
-                                       all_four(&rec).add(&BaseWorker::finished, [&] {
-                                           callable_in_gui = in_gui_thread();
-                                           rec.note("callable");
-                                       }));
+        QThread* thread = start_worker(&owner, worker, all_four(&rec).add(&BaseWorker::finished, [&] {
+            callable_in_gui = in_gui_thread();
+            rec.note("callable");
+        }));
         QVERIFY(thread);
         QCOMPARE(thread->parent(), &owner);
         QVERIFY(owner.children().contains(thread));
@@ -102,8 +118,8 @@ private slots:
         QPointer<QThread> tp(thread);
         QTRY_VERIFY(tp.isNull());
 
-        QCOMPARE(rec.events, (QStringList{"step s1 a", "33 1/3 s1", "step s2 b", "66 2/3 s2", "step s3 ",
-                                          "100 3/3 s3", "100 All done", "finished", "callable"}));
+        QCOMPARE(rec.events, (QStringList{"step s1 a", "33 1/3 s1", "step s2 b", "66 2/3 s2", "step s3 ", "100 3/3 s3",
+                                          "100 All done", "finished", "callable"}));
         QVERIFY(rec.all_in_gui);
         QVERIFY(callable_in_gui);
         QCOMPARE(*step_threads, (QList<QThread*>{thread, thread, thread}));
@@ -125,7 +141,8 @@ private slots:
         QCOMPARE(rec.events.size(), 2 * 150 + 2);
         for (int i = 1; i <= 150; ++i) {
             QCOMPARE(rec.events.at(2 * i - 2), QString("step s%1 %1").arg(i));
-            QVERIFY2(rec.events.at(2 * i - 1).endsWith(QString(" %1/150 s%1").arg(i)), qPrintable(rec.events.at(2 * i - 1)));
+            QVERIFY2(rec.events.at(2 * i - 1).endsWith(QString(" %1/150 s%1").arg(i)),
+                     qPrintable(rec.events.at(2 * i - 1)));
         }
         QCOMPARE(rec.events.at(1), QString("0 1/150 s1"));
         QCOMPARE(rec.events.mid(300), (QStringList{"100 All done", "finished"}));
@@ -185,19 +202,20 @@ private slots:
         QSemaphore entered, go;
         int third_ran = 0;
         auto* worker = new StepsWorker({Step([] {}, "s1"),
-                                        Step([&] {
-                                            entered.release();
-                                            go.acquire();
-                                        },
-                                             "s2"),
+                                        Step(
+                                            [&] {
+                                                entered.release();
+                                                go.acquire();
+                                            },
+                                            "s2"),
                                         Step([&] { ++third_ran; }, "s3")});
         QPointer<QThread> tp = start_worker(&owner, worker, all_four(&rec));
         QVERIFY(entered.tryAcquire(1, 10000));
         worker->cancel(); // still alive: its thread is held in step 2
         go.release();
         QTRY_VERIFY(tp.isNull());
-        QCOMPARE(rec.events, (QStringList{"step s1 ", "33 1/3 s1", "step s2 ", "66 2/3 s2", "100 All done",
-                                          "finished"}));
+        QCOMPARE(rec.events,
+                 (QStringList{"step s1 ", "33 1/3 s1", "step s2 ", "66 2/3 s2", "100 All done", "finished"}));
         QCOMPARE(third_ran, 0);
     }
 
@@ -205,8 +223,8 @@ private slots:
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("message");
         QTest::newRow("no worker") << 0 << "start_worker: no worker";
-        QTest::newRow("worker with a parent") << 1
-                                              << "start_worker: the worker has a parent and cannot move to its thread";
+        QTest::newRow("worker with a parent")
+            << 1 << "start_worker: the worker has a parent and cannot move to its thread";
     }
     void refused_before_anything_is_made() {
         QFETCH(int, which);
@@ -266,13 +284,15 @@ private slots:
         QObject owner;
         Receiver rec;
         struct Job : OtherWorker {
-            QList<Step> build_steps() override { return {Step([this] { emit extra(); }, "s")}; }
+            QList<Step> build_steps() override {
+                return {Step([this] { emit extra(); }, "s")};
+            }
         };
-        const auto pairs = WorkerConnections()
-                               .add(&OtherWorker::extra, [&] { rec.note("extra"); })
-                               .add(&BaseWorker::progress, &rec,
-                                    [&rec](int, const QString& t) { rec.note("functor " + t); })
-                               .add(&BaseWorker::finished, &rec, &Receiver::on_finished);
+        const auto pairs =
+            WorkerConnections()
+                .add(&OtherWorker::extra, [&] { rec.note("extra"); })
+                .add(&BaseWorker::progress, &rec, [&rec](int, const QString& t) { rec.note("functor " + t); })
+                .add(&BaseWorker::finished, &rec, &Receiver::on_finished);
         QCOMPARE(pairs.size(), std::size_t(3));
         QPointer<QThread> tp = start_worker(&owner, new Job, pairs);
         QTRY_VERIFY(tp.isNull());
@@ -293,9 +313,8 @@ private slots:
         auto ran = std::make_shared<std::atomic<int>>(0);
         bool callable_ran = false;
         QPointer<StepsWorker> worker = new StepsWorker(slow_steps(100, ran));
-        QPointer<QThread> tp = start_worker(owner.get(), worker, all_four(&rec).add(&BaseWorker::finished, [&] {
-            callable_ran = true;
-        }));
+        QPointer<QThread> tp =
+            start_worker(owner.get(), worker, all_four(&rec).add(&BaseWorker::finished, [&] { callable_ran = true; }));
         QTRY_VERIFY(!rec.events.isEmpty());
         owner.reset(); // must stop the job and wait, not destroy a running thread
         QVERIFY(tp.isNull());

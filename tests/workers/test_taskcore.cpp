@@ -43,7 +43,12 @@ Record run_job(BaseWorker& w) {
 QList<Step> numbered_steps(int n, int* ran = nullptr) {
     QList<Step> steps;
     for (int i = 1; i <= n; ++i)
-        steps << Step([ran] { if (ran) ++*ran; }, "s" + QString::number(i));
+        steps << Step(
+            [ran] {
+                if (ran)
+                    ++*ran;
+            },
+            "s" + QString::number(i));
     return steps;
 }
 
@@ -62,9 +67,8 @@ private slots:
         QTest::addColumn<QStringList>("events");
         QTest::newRow("empty job") << 0 << QStringList{"100 All done", "finished"};
         QTest::newRow("one step") << 1 << QStringList{"step s1", "100 1/1 s1", "100 All done", "finished"};
-        QTest::newRow("three steps") << 3
-                                     << QStringList{"step s1",      "33 1/3 s1", "step s2", "66 2/3 s2",
-                                                    "step s3",      "100 3/3 s3", "100 All done", "finished"};
+        QTest::newRow("three steps") << 3 << QStringList{"step s1", "33 1/3 s1",  "step s2",      "66 2/3 s2",
+                                                         "step s3", "100 3/3 s3", "100 All done", "finished"};
     }
     void progress_reports() {
         QFETCH(int, n);
@@ -117,8 +121,8 @@ private slots:
         QTest::newRow("items kept as they are") << QVariant(kept) << kept;
         QTest::newRow("string list") << QVariant(QStringList{"p1", "", "p2"}) << QVariantList{"p1", "p2"};
         QTest::newRow("int list") << QVariant::fromValue(QList<int>{0, 3, 0, 4}) << QVariantList{3, 4};
-        QTest::newRow("std vector")
-            << QVariant::fromValue(std::vector<QString>{"x", "", "y"}) << QVariantList{"x", "y"};
+        QTest::newRow("std vector") << QVariant::fromValue(std::vector<QString>{"x", "", "y"})
+                                    << QVariantList{"x", "y"};
         QTest::newRow("result item kept") << QVariant(QVariantList{QVariant::fromValue(StepResult("r", {}))})
                                           << QVariantList{QVariant::fromValue(StepResult("r", {}))};
         QTest::newRow("nothing") << QVariant() << none;
@@ -148,7 +152,11 @@ private slots:
         StepsWorker w({
             Step([] {}, "void"),
             Step([] { return "x"; }, "c string"),
-            Step([] { return QStringList{"a", ""}; }, "string list"),
+            Step(
+                [] {
+                    return QStringList{"a", ""};
+                },
+                "string list"),
             Step([] { return std::optional<QString>(); }, "no text"),
             Step([] { return std::optional<QString>(""); }, "empty text"),
             Step([] { return 7; }, "number"),
@@ -185,8 +193,7 @@ private slots:
                                                << "std::invalid_argument: the step has no callable\n";
         QTest::newRow("not an exception class") << 3 << after_first << "  in step 2/3 's2'\n"
                                                 << "\nint\n";
-        QTest::newRow("throwing receiver") << 4 << QStringList{"step s1", "error", "finished"}
-                                           << "  in step 1/3 's1'\n"
+        QTest::newRow("throwing receiver") << 4 << QStringList{"step s1", "error", "finished"} << "  in step 1/3 's1'\n"
                                            << "std::runtime_error: receiver\n";
     }
     void failures() {
@@ -247,8 +254,8 @@ private slots:
         StepsWorker* self = nullptr;
         StepsWorker w({Step([] {}, "s1"), Step([&] { self->cancel(); }, "s2"), Step([&] { ++third_ran; }, "s3")});
         self = &w;
-        QCOMPARE(run_job(w).events, (QStringList{"step s1", "33 1/3 s1", "step s2", "66 2/3 s2", "100 All done",
-                                                 "finished"}));
+        QCOMPARE(run_job(w).events,
+                 (QStringList{"step s1", "33 1/3 s1", "step s2", "66 2/3 s2", "100 All done", "finished"}));
         QCOMPARE(third_ran, 0);
         QVERIFY(w.cancelled());
     }
