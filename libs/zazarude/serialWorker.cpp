@@ -306,10 +306,12 @@ void SerialWorker::Impl::read_available() {
 // Why the port is gone, or nothing when it is still there.
 static std::optional<QString> gone(int fd) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) < 0 || (p.revents & (POLLERR | POLLNVAL)))
+    if (::poll(&p, 1, 0) < 0)
         return QStringLiteral("device error");
     if (p.revents & POLLHUP)
         return QStringLiteral("device hung up");
+    if (p.revents & (POLLERR | POLLNVAL))
+        return QStringLiteral("device error");
     return std::nullopt;
 }
 
