@@ -140,8 +140,8 @@ void throughput(long long lines) {
     const double cpu = cpu_seconds(RUSAGE_SELF) - cpu0 - writer_cpu;
     std::printf("throughput: %lld lines of %d bytes in %.3f s = %.0f lines/s (%.1f MB/s)\n", lines, kLineBytes, secs,
                 lines / secs, lines * double(kLineBytes) / secs / 1e6);
-    std::printf("cpu (worker + GUI thread): %.3f s = %.2f us per line, %.0f%% of one core\n", cpu,
-                cpu / lines * 1e6, cpu / secs * 100);
+    std::printf("cpu (worker + GUI thread): %.3f s = %.2f us per line, %.0f%% of one core\n", cpu, cpu / lines * 1e6,
+                cpu / secs * 100);
     close_link(l);
 }
 

@@ -170,7 +170,9 @@ void AppCore::connect_signals(Dialog& d, bool connect_cmd, bool connect_reset) {
     hook(connect_reset, d.reset_connected, "sig_send_reset()", "request_reset()");
 }
 
-bool AppCore::has_dialog(const QString& key) const { return find(key) != nullptr; }
+bool AppCore::has_dialog(const QString& key) const {
+    return find(key) != nullptr;
+}
 
 bool AppCore::is_dialog_visible(const QString& key) const {
     const Dialog* d = find(key);

@@ -54,8 +54,7 @@ public:
 
     // The child of the main window of class T and that object name. A missing
     // one is an error naming class and name (std::runtime_error).
-    template <class T>
-    T* w(const QString& name) const;
+    template <class T> T* w(const QString& name) const;
 
     // Controls that are enabled only while the link is up (btn_sieve,
     // btn_spectraLab and btn_waveBench excepted: they stay enabled). They take
@@ -75,15 +74,11 @@ public:
     // asked and when the meta-object declares it, and calls set_host(hub)
     // when T defines it. Errors of T's constructor, show or set_host leave the
     // call; a window whose constructor failed is not kept.
-    template <class T>
-    T* open_dialog(const QString& key, bool connect_cmd = false, bool connect_reset = false);
+    template <class T> T* open_dialog(const QString& key, bool connect_cmd = false, bool connect_reset = false);
     bool has_dialog(const QString& key) const;
     bool is_dialog_visible(const QString& key) const;
     QObject* get_dialog(const QString& key) const; // null when none
-    template <class T>
-    T* get_dialog_as(const QString& key) const {
-        return dynamic_cast<T*>(get_dialog(key));
-    }
+    template <class T> T* get_dialog_as(const QString& key) const { return dynamic_cast<T*>(get_dialog(key)); }
     // Closes the form of every kept window (their own close handling runs).
     void close_children();
 
@@ -125,19 +120,19 @@ private:
 
 // ---- templates ----
 
-template <class T>
-T* AppCore::w(const QString& name) const {
+template <class T> T* AppCore::w(const QString& name) const {
     T* found = form_ ? form_->findChild<T*>(name) : nullptr;
     if (!found)
         missing_widget(T::staticMetaObject.className(), name);
     return found;
 }
 
-template <class T>
-T* AppCore::open_dialog(const QString& key, bool connect_cmd, bool connect_reset) {
+template <class T> T* AppCore::open_dialog(const QString& key, bool connect_cmd, bool connect_reset) {
     static_assert(std::is_base_of_v<QObject, T>, "a tool window is a QObject");
-    constexpr bool has_show = requires(T& t) { t.show(); };
-    constexpr bool has_ui = requires(T& t) {
+    constexpr bool has_show = requires(T & t) {
+        t.show();
+    };
+    constexpr bool has_ui = requires(T & t) {
         { t.ui } -> std::convertible_to<QWidget*>;
     };
     static_assert(has_show || has_ui, "a tool window offers show() or a public QWidget* ui");
@@ -147,9 +142,9 @@ T* AppCore::open_dialog(const QString& key, bool connect_cmd, bool connect_reset
     if (d) {
         win = dynamic_cast<T*>(d->obj.data());
         if (!win)
-            throw std::runtime_error(("window kept under " + key + " is not a " +
-                                      QString::fromLatin1(T::staticMetaObject.className()))
-                                         .toStdString());
+            throw std::runtime_error(
+                ("window kept under " + key + " is not a " + QString::fromLatin1(T::staticMetaObject.className()))
+                    .toStdString());
     } else {
         win = new T();
         std::function<QWidget*()> form;
@@ -168,7 +163,7 @@ T* AppCore::open_dialog(const QString& key, bool connect_cmd, bool connect_reset
     else
         throw std::runtime_error(("window " + key + " has no form").toStdString());
     connect_signals(*d, connect_cmd, connect_reset);
-    if constexpr (requires(T& t, Host* h) { t.set_host(h); })
+    if constexpr (requires(T & t, Host * h) { t.set_host(h); })
         win->set_host(hub_);
     return win;
 }

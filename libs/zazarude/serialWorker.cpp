@@ -8,9 +8,9 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <poll.h>
 #include <chrono>
 #include <optional>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -115,7 +115,9 @@ void TxQueue::push_entry(TxEntry e) {
     emit queued();
 }
 
-void TxQueue::push(QByteArray block) { push_entry(TxEntry{std::move(block), false, 0}); }
+void TxQueue::push(QByteArray block) {
+    push_entry(TxEntry{std::move(block), false, 0});
+}
 
 void TxQueue::push_keystrokes(QByteArray chars, int per_char_ms) {
     push_entry(TxEntry{std::move(chars), true, per_char_ms});
@@ -256,7 +258,8 @@ void SerialWorker::Impl::serve() {
     QObject::connect(port.get(), &QSerialPort::errorOccurred, &ctx,
                      [this](QSerialPort::SerialPortError e) { on_error(e); });
     if (q->txq_)
-        QObject::connect(q->txq_.get(), &TxQueue::queued, &ctx, [this] { pump_tx(); }, Qt::QueuedConnection);
+        QObject::connect(
+            q->txq_.get(), &TxQueue::queued, &ctx, [this] { pump_tx(); }, Qt::QueuedConnection);
 
     pump_tx(); // anything queued before the port opened
     read_available();
@@ -360,8 +363,7 @@ void SerialWorker::Impl::drain() {
     // blocking calls only.
     const auto deadline = Clock::now() + kDrainBudget;
     auto ms_until = [](Clock::time_point t) {
-        return int(std::max<long long>(
-            0, std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count()));
+        return int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count()));
     };
     for (;;) {
         if (q->txq_)

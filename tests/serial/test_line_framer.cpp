@@ -45,27 +45,29 @@ private slots:
         QTest::newRow("cr inside kept") << QByteArray("a\rb\n") << QStringList{"a\rb"} << L{} << qint64(0);
         QTest::newRow("empty lines skipped") << QByteArray("\n\r\n\nx\n\n") << QStringList{"x"} << L{} << qint64(0);
         QTest::newRow("unfinished held") << QByteArray("a\nbcd") << QStringList{"a"} << L{} << qint64(3);
-        QTest::newRow("control bytes are text") << QByteArray("\x1a\x11\x13\x00z\n", 6)
-                                                << QStringList{QString::fromLatin1("\x1a\x11\x13\x00z", 5)} << L{}
-                                                << qint64(0);
+        QTest::newRow("control bytes are text")
+            << QByteArray("\x1a\x11\x13\x00z\n", 6) << QStringList{QString::fromLatin1("\x1a\x11\x13\x00z", 5)} << L{}
+            << qint64(0);
         QTest::newRow("utf8") << QByteArray("\xe8\xb7\x9d\xe7\xa6\xbb\n") << QStringList{QStringLiteral("距离")} << L{}
                               << qint64(0);
-        QTest::newRow("invalid utf8 replaced")
-            << QByteArray("a\xff\xfe" "b\n") << QStringList{QStringLiteral("a\uFFFD\uFFFDb")} << L{} << qint64(0);
+        QTest::newRow("invalid utf8 replaced") << QByteArray("a\xff\xfe"
+                                                             "b\n")
+                                               << QStringList{QStringLiteral("a\uFFFD\uFFFDb")} << L{} << qint64(0);
 
         const QByteArray max_line(kMax, 'x');
         QTest::newRow("1 MiB line whole") << QByteArray("a\n" + max_line + "\nb\n")
                                           << QStringList{"a", QString::fromLatin1(max_line), "b"} << L{} << qint64(0);
-        QTest::newRow("1 MiB line with cr") << QByteArray(max_line + "\r\nb\n")
-                                            << QStringList{QString::fromLatin1(max_line), "b"} << L{} << qint64(0);
+        QTest::newRow("1 MiB line with cr")
+            << QByteArray(max_line + "\r\nb\n") << QStringList{QString::fromLatin1(max_line), "b"} << L{} << qint64(0);
         QTest::newRow("one byte over") << QByteArray("a\n" + max_line + "y\nb\n") << QStringList{"a", "b"}
                                        << L{kMax + 1} << qint64(0);
-        QTest::newRow("one byte over with cr") << QByteArray(max_line + "y\r\nb\n") << QStringList{"b"} << L{kMax + 1}
-                                               << qint64(0);
-        QTest::newRow("long run, two lines") << QByteArray(QByteArray(3 * kMax, 'z') + "\nmid\n" + max_line + "zz\nend\n")
-                                             << QStringList{"mid", "end"} << L{3 * kMax, kMax + 2} << qint64(0);
-        QTest::newRow("long run unfinished") << QByteArray("a\n" + QByteArray(kMax + 10, 'z')) << QStringList{"a"} << L{}
-                                             << qint64(kMax + 10);
+        QTest::newRow("one byte over with cr")
+            << QByteArray(max_line + "y\r\nb\n") << QStringList{"b"} << L{kMax + 1} << qint64(0);
+        QTest::newRow("long run, two lines")
+            << QByteArray(QByteArray(3 * kMax, 'z') + "\nmid\n" + max_line + "zz\nend\n") << QStringList{"mid", "end"}
+            << L{3 * kMax, kMax + 2} << qint64(0);
+        QTest::newRow("long run unfinished")
+            << QByteArray("a\n" + QByteArray(kMax + 10, 'z')) << QStringList{"a"} << L{} << qint64(kMax + 10);
     }
 
     // The same result whatever the pieces the bytes arrive in.
@@ -101,7 +103,8 @@ private slots:
             QCOMPARE(out.overlong, overlong);
         }
         LineFramer f;
-        f.feed(data.constData(), data.size(), [](const char*, qsizetype) {}, [](qint64) {});
+        f.feed(
+            data.constData(), data.size(), [](const char*, qsizetype) {}, [](qint64) {});
         QCOMPARE(f.pending(), left);
     }
 };

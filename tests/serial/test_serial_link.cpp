@@ -159,7 +159,8 @@ private slots:
         host->core()->send_bytes("early\r");
         host->core()->send_keystrokes(QStringLiteral("early"), 1);
         QVERIFY(logs.contains(QStringLiteral("send_bytes: no link, 6 bytes dropped"), QStringLiteral("warning")));
-        QVERIFY(logs.contains(QStringLiteral("send_keystrokes: no link, text dropped: early"), QStringLiteral("warning")));
+        QVERIFY(
+            logs.contains(QStringLiteral("send_keystrokes: no link, text dropped: early"), QStringLiteral("warning")));
         host->connect_serial(sim->port());
         QVERIFY(host->wait_connected(true));
         host->core()->send_bytes("now\r");
@@ -217,8 +218,10 @@ private slots:
     void port_that_cannot_open_data() {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing device") << "/dev/halvix-no-such-port" << "";
-        QTest::newRow("no port name") << "" << "no port name given";
+        QTest::newRow("missing device") << "/dev/halvix-no-such-port"
+                                        << "";
+        QTest::newRow("no port name") << ""
+                                      << "no port name given";
     }
     void port_that_cannot_open() {
         QFETCH(QString, port);
@@ -256,7 +259,8 @@ private slots:
         settle(50);
         for (int i = 0; i < host->lines.size(); ++i)
             if (host->lines[i] != flood_line(i))
-                QFAIL(qPrintable(QStringLiteral("line %1 of %2 is %3").arg(i).arg(host->lines.size()).arg(host->lines[i])));
+                QFAIL(qPrintable(
+                    QStringLiteral("line %1 of %2 is %3").arg(i).arg(host->lines.size()).arg(host->lines[i])));
         host->core()->send_bytes("x");
         QVERIFY(logs.contains(QStringLiteral("send_bytes: no link, 1 bytes dropped")));
         QVERIFY(host->disconnect_serial() < 1000);
