@@ -1,5 +1,6 @@
 #include "module.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,8 @@ void Module::on_command(const std::string& line) {
 // Control lines on stdin drive the module from a test:
 //   say <text>   send a line to the tool
 //   raw <hex>    send raw bytes
+//   flood <n> [len]  send n numbered lines of len bytes (default 80) at full speed
+//   fill <n> <hex>   send n copies of one byte (no line end)
 //   close        close the module's end (the tool sees the port vanish) and exit
 //   quit         exit
 void Module::on_control(const std::string& line) {
@@ -147,19 +150,58 @@ void Module::on_control(const std::string& line) {
         quit_ = true;
     else if (line == "stop")
         stop_streams();
+    else if (line.rfind("flood ", 0) == 0) {
+        auto w = split_words(line.substr(6));
+        if (!w.empty())
+            start_flood(std::stoll(w[0]), w.size() > 1 ? std::stoi(w[1]) : 80);
+    } else if (line.rfind("fill ", 0) == 0) {
+        auto w = split_words(line.substr(5));
+        if (w.size() == 2)
+            out_.append(size_t(std::stoll(w[0])), char(std::stoi(w[1], nullptr, 16)));
+    }
+}
+
+std::string flood_line(long long n, int len) {
+    char head[32];
+    const int h = std::snprintf(head, sizeof head, "%010lld:", n);
+    std::string s(head, size_t(h));
+    s.append(size_t(std::max(0, len - h)), char('a' + n % 26));
+    return s;
+}
+
+void Module::start_flood(long long count, int len) {
+    flood_left_ += std::max(0LL, count);
+    flood_len_ = std::max(12, len);
+}
+
+void Module::refill_flood() {
+    while (flood_left_ > 0 && out_.size() < 256 * 1024) {
+        out_ += flood_line(flood_seq_++, flood_len_);
+        out_ += '\n';
+        --flood_left_;
+    }
 }
 
 void Module::flush_out() {
-    while (!out_.empty()) {
-        ssize_t w = ::write(fd_, out_.data(), out_.size());
+    size_t off = 0; // erase once at the end: a large buffer is not shifted per write
+    for (;;) {
+        if (flood_left_ > 0 && out_.size() - off < 64 * 1024) {
+            out_.erase(0, off);
+            off = 0;
+            refill_flood();
+        }
+        if (off >= out_.size())
+            break;
+        ssize_t w = ::write(fd_, out_.data() + off, out_.size() - off);
         if (w > 0) {
-            out_.erase(0, size_t(w));
+            off += size_t(w);
             continue;
         }
         if (w < 0 && errno == EINTR)
             continue;
         break; // EAGAIN: the tool reads slower than we write; try again next turn
     }
+    out_.erase(0, off);
 }
 
 int Module::run() {
@@ -182,7 +224,8 @@ int Module::run() {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
             timeout = int(std::max<long long>(0, std::min<long long>(timeout, ms)));
         }
-        pollfd fds[2] = {{fd_, short(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0}, {0, POLLIN, 0}};
+        const bool want_out = !out_.empty() || flood_left_ > 0;
+        pollfd fds[2] = {{fd_, short(POLLIN | (want_out ? POLLOUT : 0)), 0}, {0, POLLIN, 0}};
         int n = ::poll(fds, stdin_open ? 2 : 1, timeout);
         if (n < 0 && errno != EINTR)
             return 1;

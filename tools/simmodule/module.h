@@ -55,6 +55,8 @@ public:
     void send_line(const std::string& text); // adds "\n"
     void send_raw(const std::string& bytes);
 
+    // Queues count numbered lines of len bytes (flood_line), sent at full speed.
+    void start_flood(long long count, int len);
     void start_stream(std::unique_ptr<Stream> s);
     void stop_streams();
     const Options& options() const { return opts_; }
@@ -69,6 +71,7 @@ private:
     void on_control(const std::string& line);
     void record(const unsigned char* p, size_t n);
     void flush_out();
+    void refill_flood();
 
     int fd_;
     Options opts_;
@@ -81,7 +84,15 @@ private:
     FILE* cmds_ = nullptr;
     bool closed_ = false;
     bool quit_ = false;
+    // "flood": lines still to send, made as the tool takes them so the
+    // output buffer stays small.
+    long long flood_left_ = 0;
+    long long flood_seq_ = 0;
+    int flood_len_ = 80;
 };
+
+// The text of flood line n of length len (without its LF).
+std::string flood_line(long long n, int len);
 
 // Helpers for streams.
 std::vector<std::string> split_words(const std::string& s);
