@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zazarude::parseTools {
@@ -30,6 +31,10 @@ std::optional<DetectionResult> paresLine_mcuLog(QStringView line, QStringView ap
 std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView ap);
 
 // ---- DETOUT, FFT and FIFO lines ----
+
+// "[FFT] <start> <v0> <v1> ...": the first bin of the piece and the values of
+// consecutive bins from there; (nothing, empty) for any other or malformed line.
+std::pair<std::optional<qint64>, std::vector<double>> paresLine_fftData(QStringView line);
 
 } // namespace zazarude::parseTools
 
