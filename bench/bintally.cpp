@@ -3,8 +3,8 @@
 // (the form is read from "ui" beside the program).
 //
 //   bench_bintally [bins=4096] [history lengths...=300 1000 5000]
-#include "libs/dodaz/seams.h"
 #include "views/binTally.h"
+#include "libs/dodaz/seams.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

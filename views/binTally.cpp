@@ -41,10 +41,11 @@ const zazarude::app_logging::Logger& logger() {
 // Made when the library loads, like every module's logger.
 [[maybe_unused]] const auto& kLoggerAtLoad = logger();
 
-QString num(qint64 v) { return QString::number(v); }
+QString num(qint64 v) {
+    return QString::number(v);
+}
 
-template <class T>
-T* need(T* w, const char* name) {
+template <class T> T* need(T* w, const char* name) {
     if (!w)
         throw std::runtime_error(std::string("binTally: widget not found in form: ") + name);
     return w;
@@ -101,7 +102,9 @@ BinTally::BinTally(QObject* parent) : QObject(parent) {
     }
 }
 
-BinTally::~BinTally() { delete ui; }
+BinTally::~BinTally() {
+    delete ui;
+}
 
 void BinTally::build() {
     ui = dodaz::ui_tools::load_form(QStringLiteral("ui/binTally.ui"));
@@ -311,8 +314,12 @@ void BinTally::_on_length_fftP_changed() {
     });
 }
 
-void BinTally::_on_idx1_changed() { on_focus_changed(1); }
-void BinTally::_on_idx2_changed() { on_focus_changed(2); }
+void BinTally::_on_idx1_changed() {
+    on_focus_changed(1);
+}
+void BinTally::_on_idx2_changed() {
+    on_focus_changed(2);
+}
 
 void BinTally::on_focus_changed(int which) {
     QLineEdit* field = which == 1 ? need(lineE_idx1, "lineE_idx1") : need(lineE_idx2, "lineE_idx2");
@@ -552,4 +559,6 @@ bool BinTally::eventFilter(QObject* obj, QEvent* event) {
     return handled;
 }
 
-void BinTally::show() { dodaz::tool_window::show_form(ui); }
+void BinTally::show() {
+    dodaz::tool_window::show_form(ui);
+}
