@@ -4,7 +4,8 @@
 // in their folder. An existing file is never appended to or replaced. Each
 // record reaches the file with one write call before append_raw returns; with
 // fsync a writer thread makes the file durable with group commit, so the
-// calling thread never waits on the disk.
+// calling thread never waits on the disk. One thread records at a time per
+// recorder (calls are serialised, so another thread may enable or close).
 #include <QString>
 #include <memory>
 #include <optional>
@@ -24,11 +25,12 @@ public:
     // Stops recording; the file stays open until close or the next enable.
     void disable();
     bool is_enabled() const;
-    // Closes the current file (and waits for its last sync).
+    // Closes the current file (and waits for its last sync). A failed sync is
+    // logged as an error by the "FileLogger" logger; close still returns.
     void close();
 
     // Writes the text and a line end (LF unless the text ends with one).
-    // Does nothing while disabled.
+    // Does nothing while disabled. Throws std::runtime_error when the write fails.
     void append_raw(const QString& text);
     void append_raw(const QByteArray& utf8);
 
