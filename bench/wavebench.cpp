@@ -4,7 +4,9 @@
 //         spectrum, 2 chirps x 2 antennas;
 //   tick: the cost of one 50 ms chart tick with every history at its bound
 //         and the frame window at the bound.
-//   bench_wavebench [live frames, default 20000]
+//   replay: a recording of 10,000 such frames replayed: total time and the
+//         longest gap between two passes of the event loop.
+//   bench_wavebench [live frames, default 20000] [replay frames, default 10000]
 // Run with stderr sent to /dev/null: the view logs three lines a frame.
 #include "libs/zazarude/log_utils.h"
 #include "tests/support/fifo_capture.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -97,6 +100,50 @@ void tick(WaveBench& w) {
     std::printf("tick + repaint of the shown window (offscreen): %.2f ms\n", double(t.nsecsElapsed()) / 1e6 / 10);
 }
 
+void replay(WaveBench& w, int frames) {
+    const QString path = QDir::current().filePath(QStringLiteral("replay.fifo"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        QByteArray chunk;
+        for (int i = 0; i < frames; ++i) {
+            for (const QString& l : frame_lines(std::uint32_t(i)))
+                chunk += l.toLatin1() + '\n';
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    w.requireFrame = 10;
+    w.lineE_requireFrame->setText(QStringLiteral("10"));
+    w.lineE_path->setText(path);
+    QElapsedTimer t;
+    qint64 last = 0, longest = 0, passes = 0, first = -1;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        if (first < 0)
+            first = now; // reading and validating the file, then frame 0
+        else
+            longest = std::max(longest, now - last);
+        last = now;
+        ++passes;
+    });
+    probe.start();
+    t.start();
+    w._on_processFile_clicked();
+    const qint64 total = t.nsecsElapsed();
+    probe.stop();
+    std::printf("replay: %d frames (%.1f MB) in %.3f s (%.0f frames/s, validation included); %lld event passes, "
+                "first pass after %.1f ms (file read and validated, frame 0), longest gap in the frame loop %.2f ms\n",
+                frames, double(QFileInfo(path).size()) / 1e6, double(total) / 1e9, frames / (double(total) / 1e9),
+                static_cast<long long>(passes), double(first) / 1e6, double(longest) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +163,9 @@ int main(int argc, char** argv) {
     WaveBench w;
     live(w, frames);
     tick(w);
+    w.ui->hide();
+    w.clear_series_buffer();
+    replay(w, argc > 2 ? std::atoi(argv[2]) : 10000);
     std::printf("peak RSS: %ld MB\n", peak_rss_kb() / 1024);
     return 0;
 }

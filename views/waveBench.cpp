@@ -4,6 +4,7 @@
 #include "libs/dodaz/guarded.h"
 #include "libs/dodaz/numbers.h"
 #include "libs/dodaz/pytext.h"
+#include "libs/dodaz/qt_filePickers.h"
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/tool_window.h"
 #include "libs/dodaz/ui_tools.h"
@@ -520,8 +521,130 @@ void WaveBench::_on_update_chart_tick() {
 
 // ---- replay ----
 
-void WaveBench::_browse_menu() {}
+void WaveBench::_browse_menu() {
+    dodaz::guarded("WaveBench._browse_menu", [&] {
+        QPushButton* btn = needed(btn_path, "btn_path");
+        QMenu menu(ui);
+        QAction* open_file = menu.addAction(QStringLiteral("Open file\u2026"));
+        QAction* open_folder = menu.addAction(QStringLiteral("Open folder\u2026"));
+        QAction* chosen = dodaz::seams::exec_menu(&menu, btn->mapToGlobal(btn->rect().bottomLeft()));
+        dodaz::qt_filePickers::PickOptions o;
+        o.line_edit = needed(lineE_path, "lineE_path");
+        o.last_dir = &_last_dir_parse;
+        if (chosen == open_file) {
+            o.title = QStringLiteral("Select File");
+            o.name_filter = QStringLiteral("Log/FIFO (*.log *.fifo);;All files (*)");
+            dodaz::qt_filePickers::pick_file_path(ui, o);
+        } else if (chosen == open_folder) {
+            o.title = QStringLiteral("Select Folder");
+            dodaz::qt_filePickers::pick_folder_path(ui, o);
+        }
+    });
+}
 
-void WaveBench::_on_processFile_clicked() {}
+namespace {
 
-void WaveBench::run_replay() {}
+QString integrity_report(const QStringList& base_names, const zazarude::radarIO::FifoValidation& v) {
+    QStringList ids;
+    for (std::size_t i = 0; i < std::min<std::size_t>(10, v.bad_frame_numbers.size()); ++i)
+        ids << QStringLiteral("%1").arg(v.bad_frame_numbers[i], 8, 16, QLatin1Char('0')).toUpper();
+    // File names are the operator's, not markup: a name may hold '<' or '&'.
+    QString r = QStringLiteral("<b>File Load Summary</b><br>File: ") +
+                dodaz::pytext::list_repr(base_names).toHtmlEscaped() + QStringLiteral("<br><br>Total Frames: ") +
+                QString::number(v.total_frames_scanned) + QStringLiteral("<br>Valid: <span style='color:green'>") +
+                QString::number(v.valid_data.number.size()) +
+                QStringLiteral("</span><br>Corrupted: <span style='color:red'>") +
+                QString::number(v.bad_frames_count) + QStringLiteral("</span>") +
+                QStringLiteral("<br><br><b>Corrupted Frame IDs:</b><br>") + ids.join(QStringLiteral(", "));
+    if (v.bad_frames_count > 10)
+        r += QStringLiteral(", ...");
+    return r;
+}
+
+// Marks a replay as running for as long as its loop lasts, however it ends.
+struct ReplayMark {
+    bool& flag;
+    explicit ReplayMark(bool& f) : flag(f) { flag = true; }
+    ~ReplayMark() { flag = false; }
+};
+
+} // namespace
+
+void WaveBench::_on_processFile_clicked() {
+    dodaz::guarded("WaveBench._on_processFile_clicked", [&] {
+        if (_replaying) {
+            g_log.warning(QStringLiteral("waveBench: a replay is running, Process File refused"));
+            return;
+        }
+        run_replay();
+    });
+}
+
+void WaveBench::run_replay() {
+    clear_series_buffer();
+    dodaz::qt_filePickers::CollectOptions co;
+    co.out_dir_name = QStringLiteral("fifo_process");
+    co.name_filter = {QStringLiteral(".log"), QStringLiteral(".fifo")};
+    const auto collected = dodaz::qt_filePickers::collect_files_from_lineEdit(ui, needed(lineE_path, "lineE_path"), co);
+    if (!collected) {
+        g_log.error(QStringLiteral("collect_files_from_lineEdit result is None"));
+        return;
+    }
+    if (collected->file_paths.isEmpty()) {
+        g_log.error(QStringLiteral("collect_files_from_lineEdit found no .log or .fifo file in ") +
+                    QDir::toNativeSeparators(needed(lineE_path, "lineE_path")->text().trimmed()));
+        return;
+    }
+    const QString path = collected->file_paths.first();
+    g_log.info(QStringLiteral("Start loading & validating: ") + QDir::toNativeSeparators(path));
+
+    auto result = zazarude::radarIO::read_and_validate_FIFO(path);
+    if (!result) {
+        dodaz::seams::critical(ui, QStringLiteral("Error"), QStringLiteral("Failed to read file."));
+        return;
+    }
+    // The loop works on its own frames and count: events run between frames,
+    // and nothing they do may change what this replay walks over.
+    const zazarude::radarIO::FifoValidation v = std::move(*result);
+    const std::int64_t frames = std::int64_t(v.valid_data.number.size());
+    if (frames == 0) {
+        dodaz::seams::warning(ui, QStringLiteral("Warning"), QStringLiteral("No valid frames found!"));
+        return;
+    }
+    total_frames = frames;
+
+    if (v.bad_frames_count > 0) {
+        QList<qint64> bad;
+        for (std::uint32_t n : v.bad_frame_numbers)
+            bad << qint64(n);
+        g_log.warning(QStringLiteral("Loaded with errors. Bad frames: ") + dodaz::pytext::int_list_repr(bad));
+        dodaz::seams::message(ui, QMessageBox::Warning, QStringLiteral("Data Integrity Report"),
+                              integrity_report(collected->base_names, v), QMessageBox::Ok, QMessageBox::NoButton,
+                              Qt::RichText);
+    } else {
+        g_log.info(QStringLiteral("File loaded perfectly."));
+        g_log.info(QStringLiteral("Total Frames: ") + QString::number(v.total_frames_scanned));
+    }
+
+    std::int64_t interval = 0, endIdx = 0;
+    if (!read_fields(interval, endIdx)) {
+        dodaz::seams::critical(ui, QStringLiteral("Error"), QStringLiteral("Invalid Parameter Input"));
+        return;
+    }
+    snr_dc_at_end = needed(chk_dcAtEnd, "chk_dcAtEnd")->isChecked();
+    is_full_search = needed(chk_fullFFTSize, "chk_fullFFTSize")->isChecked();
+    const std::int64_t chirps = *chirpNum;
+    const std::int64_t ants = *antNum;
+
+    ReplayMark mark(_replaying);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const auto spectra = zazarude::radarSP::fftData_parser(v.valid_data, i, chirps, ants);
+        update_chart_buffer(spectra, i);
+        lab_capturedFrame->setText(QStringLiteral("Captured Frame = ") + QString::number(i + 1));
+        needed(lab_frameNum, "lab_frameNum")
+            ->setText(QStringLiteral("Frame Number = ") + QString::number(v.valid_data.number[std::size_t(i)]));
+        if (i % PROCESS_EVENTS_INTERVAL == 0)
+            QApplication::processEvents();
+    }
+    QApplication::processEvents();
+}
