@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the RF test view's tests: a window in a fresh working
+// Shared helpers of the RF test view's tests: a window in a fresh working
 // folder with a configuration, message boxes answered and recorded, and
 // FIFO frames shaped like the simulated module's.
 #include "libs/dodaz/seams.h"
