@@ -5,8 +5,12 @@
 #include <QPainter>
 #include <QPen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace dodaz::myQtChart {
@@ -109,6 +113,249 @@ QScrollArea* wrap_hosts_in_scroll(QWidget* root, const QStringList& host_names, 
         }
     }
     return area;
+}
+
+} // namespace dodaz::myQtChart
+
+// ---- line series, chart tabs, point buffers and their synchronisers ----
+
+namespace dodaz::myQtChart {
+
+QLineSeries* add_line_to_chart(QChart* chart, QValueAxis* axX, QValueAxis* axY, const QString& name,
+                               const QColor& color, double width) {
+    if (!chart || !axX || !axY)
+        throw std::invalid_argument("add_line_to_chart: chart and both axes are needed");
+    auto* s = new QLineSeries();
+    s->setName(name);
+    QPen pen(color);
+    pen.setWidthF(width);
+    s->setPen(pen);
+    chart->addSeries(s);
+    s->attachAxis(axX);
+    s->attachAxis(axY);
+    return s;
+}
+
+QTabWidget* wrap_dynamic_charts_into_tabs(QWidget* root, const ChartTabs& tabs, const TabOptions& opts) {
+    if (!root)
+        throw std::invalid_argument("wrap_dynamic_charts_into_tabs: no root widget");
+    QList<QList<QWidget*>> hosts;
+    for (const auto& tab : tabs) {
+        QList<QWidget*> list;
+        for (const auto& n : tab.second)
+            list << require_host(root, n);
+        hosts << list;
+    }
+    auto* tw = new QTabWidget(root);
+    tw->setObjectName(QStringLiteral("tab_charts"));
+    const int cols = std::max(1, opts.cols);
+
+    // Take the first host's place in the form's layout, when it sits in one.
+    bool placed = false;
+    QWidget* first = nullptr;
+    for (const auto& l : hosts)
+        if (!l.isEmpty()) {
+            first = l.first();
+            break;
+        }
+    if (first) {
+        if (QWidget* pw = first->parentWidget(); pw && pw->layout()) {
+            if (QLayoutItem* old = pw->layout()->replaceWidget(first, tw, Qt::FindChildrenRecursively)) {
+                delete old;
+                placed = true;
+            }
+        }
+    }
+    for (qsizetype t = 0; t < tabs.size(); ++t) {
+        auto* area = new QScrollArea(tw);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        auto* page = new QWidget(area);
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(0, 0, 0, 0);
+        const auto& list = hosts[t];
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QWidget* h = list[i];
+            if (QWidget* pw = h->parentWidget(); pw && pw->layout())
+                pw->layout()->removeWidget(h);
+            h->setParent(page);
+            h->setMinimumSize(opts.min_cell_size);
+            grid->addWidget(h, int(i / cols), int(i % cols));
+            h->show();
+        }
+        area->setWidget(page);
+        tw->addTab(area, tabs[t].first);
+    }
+    if (!placed) {
+        if (QLayout* rl = root->layout()) {
+            rl->addWidget(tw);
+        } else {
+            auto* lay = new QVBoxLayout(root);
+            lay->setContentsMargins(opts.root_margins);
+            lay->addWidget(tw);
+        }
+    }
+    return tw;
+}
+
+TimeSeriesBuffer::TimeSeriesBuffer(QXYSeries* series) : series_(series) {}
+
+void TimeSeriesBuffer::set_data(std::span<const double> values, double x_offset) {
+    const std::size_t n = std::min<std::size_t>(values.size(), std::size_t(kMaxPoints));
+    QList<QPointF> pts;
+    pts.reserve(qsizetype(n));
+    for (std::size_t i = 0; i < n; ++i)
+        pts.append(QPointF(x_offset + double(i), values[i]));
+    pts_ = std::move(pts);
+    ys_.assign(values.begin(), values.begin() + std::ptrdiff_t(n));
+    head_ = 0;
+}
+
+void TimeSeriesBuffer::add_point(double x, double y) {
+    pts_.append(QPointF(x, y));
+    ys_.push_back(y);
+    if (size() > kMaxPoints)
+        trim();
+}
+
+void TimeSeriesBuffer::trim() {
+    head_ = pts_.size() - kMaxPoints;
+    // A quarter of the bound as slack: each batch erase moves the buffer
+    // once per kMaxPoints / 4 appends.
+    if (head_ >= kMaxPoints / 4) {
+        pts_.remove(0, head_);
+        ys_.erase(ys_.begin(), ys_.begin() + std::ptrdiff_t(head_));
+        head_ = 0;
+    }
+}
+
+void TimeSeriesBuffer::clear() {
+    pts_.clear();
+    ys_.clear();
+    head_ = 0;
+}
+
+QList<QPointF> TimeSeriesBuffer::latest(qsizetype n) const {
+    n = std::clamp<qsizetype>(n, 0, size());
+    return pts_.mid(pts_.size() - n, n);
+}
+
+namespace {
+
+struct Extent {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool valid() const { return lo <= hi; }
+    void add(double v) {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+};
+
+// Hidden series (an antenna not analysed) keep stale points; they should
+// not stretch the axes of the ones shown. With none visible, all count.
+QList<TimeSeriesBuffer*> fitted(const QList<TimeSeriesBuffer*>& buffers) {
+    QList<TimeSeriesBuffer*> out;
+    for (auto* b : buffers)
+        if (b && b->series() && b->series()->isVisible())
+            out << b;
+    if (out.isEmpty())
+        for (auto* b : buffers)
+            if (b)
+                out << b;
+    return out;
+}
+
+void set_x(QValueAxis* ax, Extent e) {
+    if (!ax || !e.valid())
+        return;
+    if (e.hi - e.lo < 1e-12) {
+        e.lo -= 0.5;
+        e.hi += 0.5;
+    }
+    ax->setRange(e.lo, e.hi);
+}
+
+} // namespace
+
+void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,
+                         std::optional<std::pair<double, double>> fixed_y_range) {
+    for (auto* b : buffers)
+        if (b && b->series())
+            b->series()->replace(b->points());
+    Extent ex, ey;
+    for (auto* b : fitted(buffers)) {
+        const QList<QPointF> pts = b->points();
+        for (const QPointF& p : pts) {
+            ex.add(p.x());
+            ey.add(p.y());
+        }
+    }
+    set_x(axX, ex);
+    if (!axY)
+        return;
+    if (fixed_y_range) {
+        axY->setRange(fixed_y_range->first, fixed_y_range->second);
+        return;
+    }
+    if (!ey.valid())
+        return;
+    double lo = std::min(0.0, ey.lo) * 1.1;
+    double hi = std::max(0.0, ey.hi) * 1.1;
+    if (hi - lo <= 1e-6) {
+        lo = std::min(0.0, ey.lo);
+        hi = lo + 1.0;
+    }
+    axY->setRange(lo, hi);
+}
+
+qint64 effective_window(qint64 window_size) {
+    return std::clamp<qint64>(window_size, 1, TimeSeriesBuffer::kMaxPoints);
+}
+
+void sync_scrolling_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,
+                          const ScrollingOptions& opts) {
+    const qint64 w = effective_window(opts.window_size);
+    const QList<TimeSeriesBuffer*> fit = fitted(buffers);
+    Extent ex, ey;
+    for (auto* b : buffers) {
+        if (!b)
+            continue;
+        const QList<QPointF> pts = b->latest(qsizetype(w));
+        if (b->series())
+            b->series()->replace(pts);
+        if (!fit.contains(b))
+            continue;
+        for (const QPointF& p : pts) {
+            ex.add(p.x());
+            ey.add(p.y());
+        }
+    }
+    if (axX && ex.valid()) {
+        // A history younger than its window starts at the left edge.
+        ex.hi = std::max(ex.hi, ex.lo + double(w - 1));
+        set_x(axX, ex);
+    }
+    if (!axY)
+        return;
+    axY->setTickCount(std::max(2, opts.y_tick_cnt));
+    if (opts.fixed_y_range) {
+        axY->setRange(opts.fixed_y_range->first, opts.fixed_y_range->second);
+        return;
+    }
+    if (!ey.valid())
+        return;
+    double lo = ey.lo, hi = ey.hi;
+    const double min_span = opts.small_span_padding > 0 ? opts.small_span_padding : 1e-9;
+    if (hi - lo < min_span) {
+        const double mid = lo / 2 + hi / 2;
+        lo = mid - min_span / 2;
+        hi = mid + min_span / 2;
+    }
+    const double pad = (hi - lo) * 0.05;
+    axY->setRange(lo - pad, hi + pad);
 }
 
 } // namespace dodaz::myQtChart

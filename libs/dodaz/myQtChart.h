@@ -57,3 +57,99 @@ struct ScrollOptions {
 QScrollArea* wrap_hosts_in_scroll(QWidget* root, const QStringList& host_names, const ScrollOptions& opts = {});
 
 } // namespace dodaz::myQtChart
+
+// ---- line series, chart tabs, point buffers and their synchronisers ----
+#include <QPointF>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QXYSeries>
+#include <span>
+#include <vector>
+
+class QTabWidget;
+
+namespace dodaz::myQtChart {
+
+// A QLineSeries with that name and pen, added to the chart and attached to both axes.
+QLineSeries* add_line_to_chart(QChart* chart, QValueAxis* axX, QValueAxis* axY, const QString& name,
+                               const QColor& color, double width);
+
+struct TabOptions {
+    int cols = 1;
+    QMargins root_margins{6, 6, 6, 6};
+    QSize min_cell_size{0, 0};
+};
+// Tab title -> host names, in tab order.
+using ChartTabs = QList<QPair<QString, QStringList>>;
+
+// One tab per entry, each a scrollable grid of `cols` columns holding the
+// named hosts of root in list order; the hosts keep their object names. A
+// root without a layout gets one with root_margins, so whatever the form
+// placed by hand above or beside that margin stays uncovered. Throws when a
+// host is missing.
+QTabWidget* wrap_dynamic_charts_into_tabs(QWidget* root, const ChartTabs& tabs, const TabOptions& opts = {});
+
+// The points of one series, kept apart from it so that data can arrive at
+// any rate while the series is redrawn only by a timer. A buffer never
+// holds more than kMaxPoints points: appending past that drops the oldest.
+class TimeSeriesBuffer {
+public:
+    static constexpr qsizetype kMaxPoints = 100000;
+
+    explicit TimeSeriesBuffer(QXYSeries* series);
+
+    // Replaces the curve by (x_offset + i, values[i]); values past kMaxPoints are left out.
+    void set_data(std::span<const double> values, double x_offset = 0.0);
+    void add_point(double x, double y);
+    void clear();
+
+    QXYSeries* series() const { return series_; }
+    qsizetype size() const { return pts_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    // The Y values held, oldest first.
+    std::span<const double> history() const { return {ys_.data() + head_, std::size_t(size())}; }
+    // The newest n points (all when fewer), oldest first.
+    QList<QPointF> latest(qsizetype n) const;
+    // Every point held.
+    QList<QPointF> points() const { return latest(size()); }
+
+private:
+    void trim();
+
+    QXYSeries* series_;
+    // Dropping the oldest point one at a time would move the whole buffer
+    // for each append; the dropped points are kept until a batch of them
+    // can go at once, and head_ marks where the held points begin.
+    QList<QPointF> pts_;
+    std::vector<double> ys_;
+    qsizetype head_ = 0;
+};
+
+// Puts each buffer's whole curve on its series (one replace per series) and
+// fits both axes to the points of the visible series: X to their extent, Y
+// to [min(0, lowest), max(0, highest)] widened by a tenth (0 .. 1 when that
+// is flat), or to fixed_y_range. Empty buffers leave the axes as they were.
+void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,
+                         std::optional<std::pair<double, double>> fixed_y_range = std::nullopt);
+
+struct ScrollingOptions {
+    // The latest window_size points are shown; a window below 1 shows 1 and
+    // one above TimeSeriesBuffer::kMaxPoints shows that many.
+    qint64 window_size = 100;
+    std::optional<std::pair<double, double>> fixed_y_range;
+    int y_tick_cnt = 5;
+    // Data spanning less than this is shown over this span around its middle,
+    // so a nearly flat trace does not turn its noise into full-height swings.
+    double small_span_padding = 1.0;
+};
+
+// Puts each buffer's latest window on its series (one replace per series),
+// sets the X axis to that window (at least window_size wide, so a young
+// history starts at the left edge) and fits the Y axis to the shown points
+// of the visible series, padded by 5 % of their span, with y_tick_cnt ticks.
+void sync_scrolling_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,
+                          const ScrollingOptions& opts = {});
+
+// The window a scrolling chart shows for a requested size.
+qint64 effective_window(qint64 window_size);
+
+} // namespace dodaz::myQtChart
