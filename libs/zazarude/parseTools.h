@@ -67,10 +67,6 @@ std::optional<FifoLine> parseLine_fifoData(QStringView line);
 // The same for the raw bytes of a line (recordings are read without decoding).
 std::optional<FifoLine> parseLine_fifoData(QByteArrayView line);
 
-// "[FFT] <start> <v0> <v1> ...": the first bin of the piece and the values of
-// consecutive bins from there; (nothing, empty) for any other or malformed line.
-std::pair<std::optional<qint64>, std::vector<double>> paresLine_fftData(QStringView line);
-
 } // namespace zazarude::parseTools
 
 Q_DECLARE_METATYPE(zazarude::parseTools::DetectionResult)
