@@ -67,9 +67,9 @@ private slots:
                                     << Frame{} << QStringList{};
         QTest::newRow("past the end dropped") << QStringList{piece(5, {1, 1, 1, 1}), piece(0, ramp)} << 1 << ramp
                                               << QStringList{"BIN-TALLY out of range: 5 + 4 > 8"};
-        // start + count would overflow a 64-bit sum.
-        QTest::newRow("huge start dropped") << QStringList{piece(9223372036854775807LL, {1, 2})} << 0 << Frame{}
-                                            << QStringList{"BIN-TALLY out of range: 9223372036854775807 + 2 > 8"};
+        // The largest start the piece parser accepts.
+        QTest::newRow("huge start dropped") << QStringList{piece(2147483647LL, {1, 2})} << 0 << Frame{}
+                                            << QStringList{"BIN-TALLY out of range: 2147483647 + 2 > 8"};
     }
     void assembly() {
         QFETCH(QStringList, lines);
