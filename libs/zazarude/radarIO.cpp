@@ -86,9 +86,11 @@ public:
             error = file.errorString();
             return false;
         }
-        std::vector<char> buf(static_cast<std::size_t>(kChunkBytes));
+        // A small capture gets a small buffer; size() is only a hint (0 for a
+        // pipe or a device), the loop reads until the end whatever it says.
+        std::vector<char> buf(static_cast<std::size_t>(std::clamp<qint64>(file.size() + 1, 4096, kChunkBytes)));
         for (;;) {
-            const qint64 n = file.read(buf.data(), kChunkBytes);
+            const qint64 n = file.read(buf.data(), qint64(buf.size()));
             if (n < 0) {
                 error = file.errorString();
                 return false;

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QTemporaryDir>
 #include <QTest>
 
 using zazarude::dataIO::readTXT_lineSpace;
@@ -135,6 +137,59 @@ private slots:
         QVERIFY(!readTXT_lineSpace("nothing.txt").has_value());
         QDir().mkdir("a_folder");
         QVERIFY(!readTXT_lineSpace("a_folder").has_value());
+    }
+    // The configuration file as any JSON value; a byte order mark, as
+    // Windows editors write it, is no part of the JSON.
+    void load_file_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QJsonValue>("want");
+        const QJsonValue object = QJsonObject{{"userCmd", QJsonObject{{"cmd", "ver\r"}}}};
+        const QByteArray text = R"({"userCmd": {"cmd": "ver\r"}})";
+        QTest::newRow("object") << text << object;
+        QTest::newRow("object after a byte order mark") << "\xEF\xBB\xBF" + text << object;
+        QTest::newRow("CRLF and blanks") << " \r\n" + text + "\r\n" << object;
+        QTest::newRow("text") << QByteArray(R"("ver")") << QJsonValue("ver");
+        QTest::newRow("number after a byte order mark") << QByteArray("\xEF\xBB\xBF" "5") << QJsonValue(5);
+    }
+    void load_file() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QJsonValue, want);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("config_halvix.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QCOMPARE(zazarude::fileMg::load_json_file(f.fileName()), want);
+    }
+
+    void load_file_refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("two values") << QByteArray("1, 2") << "";
+        QTest::newRow("closes the wrapping") << QByteArray("1], [2") << "";
+        QTest::newRow("byte order mark only") << QByteArray("\xEF\xBB\xBF") << "";
+        // Offsets count the file's bytes, the mark included.
+        QTest::newRow("bad") << QByteArray("{\"a\": }") << "offset 7";
+        QTest::newRow("bad after a byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": }") << "offset 10";
+        QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << "";
+    }
+    void load_file_refused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, offset);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("config_halvix.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        try {
+            zazarude::fileMg::load_json_file(f.fileName());
+            QFAIL("accepted a bad file");
+        } catch (const std::runtime_error& e) {
+            const QString what = QString::fromUtf8(e.what());
+            QVERIFY2(what.contains(f.fileName()), e.what());
+            QVERIFY2(what.contains(offset), e.what());
+        }
     }
 };
 
