@@ -1,1 +1,1 @@
-halvix_bench(serial_lines SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/serial_lines.cpp LIBS zazarude Qt6::Core util Threads::Threads)
+halvix_bench(bench_serial_lines SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/serial_lines.cpp LIBS zazarude Qt6::Core util Threads::Threads)
