@@ -170,6 +170,44 @@ private slots:
         QCOMPARE(pf.series_raw3->pen().widthF(), 1.1);
     }
 
+    void series_look_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<QString>("border");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("clst#1") << 0 << "clst#1" << 20.0 << "#ffd700" << "#1d4ed8" << 1.6 << "10,20";
+        QTest::newRow("clst#2") << 1 << "clst#2" << 17.0 << "#34d399" << "#065f46" << 1.4 << "100,200";
+        QTest::newRow("clst#3") << 2 << "clst#3" << 14.0 << "#f472b6" << "#9d174d" << 1.2 << "500,600";
+        QTest::newRow("raw#1") << 3 << "raw#1" << 6.0 << "#ffe680" << "#1d4ed8" << 1.4 << "";
+        QTest::newRow("raw#2") << 4 << "raw#2" << 6.0 << "#bbf7d0" << "#065f46" << 1.2 << "";
+        QTest::newRow("raw#3") << 5 << "raw#3" << 6.0 << "#fbcfe8" << "#9d174d" << 1.1 << "";
+    }
+    void series_look() {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QFETCH(double, size);
+        QFETCH(QString, fill);
+        QFETCH(QString, border);
+        QFETCH(double, width);
+        QFETCH(QString, start);
+        PlaneFix pf;
+        const QList<QScatterSeries*> all{pf.series_clst1, pf.series_clst2, pf.series_clst3,
+                                         pf.series_raw1,  pf.series_raw2,  pf.series_raw3};
+        QScatterSeries* s = all[index];
+        QCOMPARE(s, qobject_cast<QScatterSeries*>(pf.chart->series().at(index)));
+        QCOMPARE(s->name(), name);
+        QCOMPARE(s->markerSize(), size);
+        QCOMPARE(s->markerShape(), QScatterSeries::MarkerShapeCircle);
+        QCOMPARE(s->color().name(), fill);
+        QCOMPARE(s->borderColor().name(), border);
+        QCOMPARE(s->pen().color().name(), border);
+        QCOMPARE(s->pen().widthF(), width);
+        QCOMPARE(points(s), start);
+    }
+
     void form_variants_data() {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
@@ -235,6 +273,11 @@ private slots:
         testsupport::FakeHost host;
         PlaneFix pf;
         connect(&pf, &PlaneFix::sig_send_reset, &host, &testsupport::FakeHost::on_request_reset);
+        // The request goes out only once the form is hidden and the close is logged.
+        QList<bool> hidden_and_logged;
+        connect(&pf, &PlaneFix::sig_send_reset, &pf, [&] {
+            hidden_and_logged << (pf.ui->isHidden() && logs.count("planeFix close") == 1);
+        });
         pf.chk_closeReset->setChecked(ticked);
         pf.show();
         run_step(pf, "2d org raw=1 (-40,900,901,2500) clst=1 (118,845,853)");
@@ -244,6 +287,7 @@ private slots:
         QVERIFY(pf.ui->close() == false); // the close is refused: the form only hides
         QVERIFY(!pf.ui->isVisible());
         QCOMPARE(host.resets, resets);
+        QCOMPARE(hidden_and_logged, QList<bool>(resets, true));
         QCOMPARE(logs.count("planeFix close", "debug"), 1);
 
         pf.show();

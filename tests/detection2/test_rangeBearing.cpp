@@ -174,36 +174,37 @@ private slots:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("border");
         QTest::addColumn<int>("chart"); // 0 distance, 1 power, 2 angle
+        QTest::addColumn<double>("width");
         QTest::newRow("clst1") << 0 << "clst#1" << 10.0 << "#ffd700"
-                               << "#ffd700" << 0;
+                               << "#ffd700" << 0 << 0.0;
         QTest::newRow("clst2") << 1 << "clst#2" << 10.0 << "#34d399"
-                               << "#34d399" << 0;
+                               << "#34d399" << 0 << 0.0;
         QTest::newRow("clst3") << 2 << "clst#3" << 10.0 << "#f472b6"
-                               << "#f472b6" << 0;
+                               << "#f472b6" << 0 << 0.0;
         QTest::newRow("raw1") << 3 << "raw#1" << 5.0 << "#ffe680"
-                              << "#1d4ed8" << 0;
+                              << "#1d4ed8" << 0 << 0.2;
         QTest::newRow("raw2") << 4 << "raw#2" << 5.0 << "#bbf7d0"
-                              << "#065f46" << 0;
+                              << "#065f46" << 0 << 0.2;
         QTest::newRow("raw3") << 5 << "raw#3" << 5.0 << "#fbcfe8"
-                              << "#9d174d" << 0;
+                              << "#9d174d" << 0 << 0.2;
         QTest::newRow("pow1") << 6 << "raw_pow#1" << 6.0 << "#ffd700"
-                              << "#ffd700" << 1;
+                              << "#ffd700" << 1 << 0.2;
         QTest::newRow("pow2") << 7 << "raw_pow#2" << 6.0 << "#34d399"
-                              << "#34d399" << 1;
+                              << "#34d399" << 1 << 0.2;
         QTest::newRow("pow3") << 8 << "raw_pow#3" << 6.0 << "#f472b6"
-                              << "#f472b6" << 1;
+                              << "#f472b6" << 1 << 0.2;
         QTest::newRow("ang_clst1") << 9 << "ang_clst#1" << 9.0 << "#ffd700"
-                                   << "#ffd700" << 2;
+                                   << "#ffd700" << 2 << 0.0;
         QTest::newRow("ang_clst2") << 10 << "ang_clst#2" << 9.0 << "#34d399"
-                                   << "#34d399" << 2;
+                                   << "#34d399" << 2 << 0.0;
         QTest::newRow("ang_clst3") << 11 << "ang_clst#3" << 9.0 << "#f472b6"
-                                   << "#f472b6" << 2;
+                                   << "#f472b6" << 2 << 0.0;
         QTest::newRow("ang_raw1") << 12 << "ang_raw#1" << 4.0 << "#ffe680"
-                                  << "#1d4ed8" << 2;
+                                  << "#1d4ed8" << 2 << 0.2;
         QTest::newRow("ang_raw2") << 13 << "ang_raw#2" << 4.0 << "#bbf7d0"
-                                  << "#065f46" << 2;
+                                  << "#065f46" << 2 << 0.2;
         QTest::newRow("ang_raw3") << 14 << "ang_raw#3" << 4.0 << "#fbcfe8"
-                                  << "#9d174d" << 2;
+                                  << "#9d174d" << 2 << 0.2;
     }
     void series_look() {
         QFETCH(int, index);
@@ -212,6 +213,7 @@ private slots:
         QFETCH(QString, color);
         QFETCH(QString, border);
         QFETCH(int, chart);
+        QFETCH(double, width);
         RangeBearing w;
         const QList<QScatterSeries*> all{w.series_clst1, w.series_clst2, w.series_clst3, w.series_raw1, w.series_raw2,
                                          w.series_raw3,  w.series_pow1,  w.series_pow2,  w.series_pow3, w.ang_clst1,
@@ -221,6 +223,8 @@ private slots:
         QCOMPARE(s->markerSize(), size);
         QCOMPARE(s->color().name(), color);
         QCOMPARE(s->borderColor().name(), border);
+        QCOMPARE(s->pen().widthF(), width);
+        QCOMPARE(s->pen().color().name(), border);
         QChart* charts[3] = {w.chart, w.chartP, w.chartA};
         QValueAxis* xs[3] = {w.axX, w.axX_p, w.axX_a};
         QValueAxis* ys[3] = {w.axY, w.axY_p, w.axY_a};
@@ -242,6 +246,21 @@ private slots:
         QVERIFY(w.chart->legend()->isVisible());
         QVERIFY(!w.chartP->legend()->isVisible());
         QVERIFY(!w.ui->testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void charts_in_one_column_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("row");
+        QTest::newRow("distance on top") << "plot_dist" << 0;
+        QTest::newRow("power in the middle") << "plot_power" << 1;
+        QTest::newRow("angle at the bottom") << "plot_angle" << 2;
+    }
+    void charts_in_one_column() {
+        QFETCH(QString, host);
+        QFETCH(int, row);
+        RangeBearing w;
+        QCOMPARE(grid_cell(w.ui, host), std::make_pair(row, 0));
+        QCOMPARE(w.ui->findChild<QWidget*>(host)->minimumSize(), QSize(940, 340));
     }
 
     void ceil_to_step_data() {
@@ -593,6 +612,11 @@ private slots:
         testsupport::LogCapture logs;
         auto w = quiet_view();
         QSignalSpy spy(w.get(), &RangeBearing::sig_send_reset);
+        // The request goes out only once the form is hidden and the close is logged.
+        QList<bool> hidden_and_logged;
+        connect(w.get(), &RangeBearing::sig_send_reset, w.get(), [&] {
+            hidden_and_logged << (w->ui->isHidden() && logs.count(QStringLiteral("rangeBearing close")) == 1);
+        });
         w->chk_closeReset->setChecked(box);
         w->handle_rangeBearing(one_cluster(5));
         w->_flush_pending();
@@ -601,6 +625,7 @@ private slots:
         w->ui->close();
         QVERIFY(w->ui->isHidden());
         QCOMPARE(spy.count(), resets);
+        QCOMPARE(hidden_and_logged, QList<bool>(resets, true));
         QCOMPARE(logs.count(QStringLiteral("rangeBearing close"), QStringLiteral("debug")), 1);
         // Shown again, it is the same window with the same state.
         w->show();

@@ -177,6 +177,24 @@ private slots:
             QVERIFY(v != nullptr);
     }
 
+    void charts_in_two_columns_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::newRow("raw distance") << "plot1_dist" << 0 << 0;
+        QTest::newRow("raw angle") << "plot1_angle" << 0 << 1;
+        QTest::newRow("cluster distance") << "plot2_dist2" << 1 << 0;
+        QTest::newRow("cluster angle") << "plot2_angle2" << 1 << 1;
+    }
+    void charts_in_two_columns() {
+        QFETCH(QString, host);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        RangeBearingAudit w;
+        QCOMPARE(grid_cell(w.ui, host), std::make_pair(row, col));
+        QCOMPARE(w.ui->findChild<QWidget*>(host)->minimumSize(), QSize(800, 500));
+    }
+
     void series_look_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("name");
@@ -184,22 +202,23 @@ private slots:
         QTest::addColumn<QString>("color");
         QTest::addColumn<QString>("border");
         QTest::addColumn<int>("chart"); // D1, A1, D2, A2
+        QTest::addColumn<double>("width");
         QTest::newRow("raw1_r") << 0 << "raw1_r" << 6.0 << "#2563eb"
-                                << "#1e40af" << 0;
+                                << "#1e40af" << 0 << 1.2;
         QTest::newRow("raw1_asmt_r") << 1 << "raw1_asmt_r" << 6.0 << "#f59e0b"
-                                     << "#b45309" << 0;
+                                     << "#b45309" << 0 << 1.2;
         QTest::newRow("raw1_a") << 2 << "raw1_a" << 6.0 << "#2563eb"
-                                << "#1e40af" << 1;
+                                << "#1e40af" << 1 << 1.2;
         QTest::newRow("raw1_asmt_a") << 3 << "raw1_asmt_a" << 6.0 << "#f59e0b"
-                                     << "#b45309" << 1;
+                                     << "#b45309" << 1 << 1.2;
         QTest::newRow("clst1_r") << 4 << "clst1_r" << 9.0 << "#10b981"
-                                 << "#047857" << 2;
+                                 << "#047857" << 2 << 1.4;
         QTest::newRow("clst1_asmt_r") << 5 << "clst1_asmt_r" << 9.0 << "#ef4444"
-                                      << "#991b1b" << 2;
+                                      << "#991b1b" << 2 << 1.4;
         QTest::newRow("clst1_a") << 6 << "clst1_a" << 9.0 << "#10b981"
-                                 << "#047857" << 3;
+                                 << "#047857" << 3 << 1.4;
         QTest::newRow("clst1_asmt_a") << 7 << "clst1_asmt_a" << 9.0 << "#ef4444"
-                                      << "#991b1b" << 3;
+                                      << "#991b1b" << 3 << 1.4;
     }
     void series_look() {
         QFETCH(int, index);
@@ -208,12 +227,16 @@ private slots:
         QFETCH(QString, color);
         QFETCH(QString, border);
         QFETCH(int, chart);
+        QFETCH(double, width);
         RangeBearingAudit w;
         QScatterSeries* s = all_series(w)[index];
         QCOMPARE(s->name(), name);
         QCOMPARE(s->markerSize(), size);
         QCOMPARE(s->color().name(), color);
         QCOMPARE(s->borderColor().name(), border);
+        QCOMPARE(s->pen().widthF(), width);
+        QCOMPARE(s->pen().color().name(), border);
+        QVERIFY(s->chart()->legend()->isVisible());
         QChart* charts[4] = {w.chartD1, w.chartA1, w.chartD2, w.chartA2};
         QValueAxis* xs[4] = {w.axX1, w.axX1a, w.axX2, w.axX2a};
         QValueAxis* ys[4] = {w.axY1, w.axY1a, w.axY2, w.axY2a};
@@ -458,11 +481,17 @@ private slots:
         testsupport::LogCapture logs;
         RangeBearingAudit w;
         QSignalSpy spy(&w, &RangeBearingAudit::sig_send_reset);
+        // The request goes out only once the form is hidden and the close is logged.
+        QList<bool> hidden_and_logged;
+        connect(&w, &RangeBearingAudit::sig_send_reset, &w, [&] {
+            hidden_and_logged << (w.ui->isHidden() && logs.count(QStringLiteral("rangeBearingAudit close")) == 1);
+        });
         w.chk_closeReset->setChecked(box);
         w.show();
         w.ui->close();
         QVERIFY(w.ui->isHidden());
         QCOMPARE(spy.count(), resets);
+        QCOMPARE(hidden_and_logged, QList<bool>(resets, true));
         QCOMPARE(logs.count(QStringLiteral("rangeBearingAudit close"), QStringLiteral("debug")), 1);
         QVERIFY(w.plot_timer()->isActive());
         w.show();

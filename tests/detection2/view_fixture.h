@@ -6,6 +6,9 @@
 #include "libs/zazarude/radarSP.h"
 
 #include <QDir>
+#include <QGridLayout>
+#include <QScrollArea>
+#include <QWidget>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -67,6 +70,20 @@ inline QList<QPointF> points(const QScatterSeries* s) {
 
 inline std::pair<double, double> range(const QValueAxis* ax) {
     return {ax->min(), ax->max()};
+}
+
+// Row and column of a chart host in the scroll grid of a form, (-1, -1) when
+// the host is not in one.
+inline std::pair<int, int> grid_cell(const QWidget* form, const QString& host_name) {
+    const auto* host = form->findChild<QWidget*>(host_name);
+    const auto* grid = host && host->parentWidget() ? qobject_cast<QGridLayout*>(host->parentWidget()->layout())
+                                                    : nullptr;
+    const auto* area = host ? form->findChild<QScrollArea*>() : nullptr;
+    if (!grid || !area || area->widget() != host->parentWidget())
+        return {-1, -1};
+    int row = -1, col = -1, rs = 0, cs = 0;
+    grid->getItemPosition(grid->indexOf(host), &row, &col, &rs, &cs);
+    return {row, col};
 }
 
 // A copy of a form from the ui folder, edited and served from a temporary ui
