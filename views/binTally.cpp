@@ -180,9 +180,12 @@ void BinTally::build() {
     _peak_sample = 0;
     const QString histText = lineE_length_fftP->text().trimmed();
     const auto hist = parse_int(histText);
-    if (!hist || *hist < 1)
-        throw std::runtime_error(
-            ("binTally: history length is not a whole number of at least 1: '" + histText + "'").toStdString());
+    if (!hist)
+        throw std::runtime_error(("binTally: history length is not an integer: '" + histText + "'").toStdString());
+    // A length of 0 from the form only keeps the histories empty; a negative
+    // one has no sensible window at all, so the window refuses to open.
+    if (*hist < 0)
+        throw std::runtime_error(("binTally: history length is negative: '" + histText + "'").toStdString());
     _peak_history_max = *hist;
     if (_peak_history_max > kMaxHistoryPoints) {
         logger().warning(QStringLiteral("binTally: History Data Length %1 above %2, clamped")
@@ -532,16 +535,21 @@ void BinTally::_on_startStop_clicked() {
 
 void BinTally::set_host(dodaz::Host* h) {
     host = h;
-    zazarude::serialWorker::SerialWorker* worker = h ? h->worker() : nullptr;
-    if (!worker) {
-        logger().warning(QStringLiteral("binTally: host.worker not available yet"));
-        return;
+    try {
+        zazarude::serialWorker::SerialWorker* worker = h ? h->worker() : nullptr;
+        if (!worker) {
+            logger().warning(QStringLiteral("binTally: host.worker not available yet"));
+            return;
+        }
+        // Unique: opening the window again with the same worker must not
+        // deliver each line twice; a refused duplicate is no failure.
+        connect(worker, &zazarude::serialWorker::SerialWorker::line_arrived, this, &BinTally::on_uart_line,
+                Qt::UniqueConnection);
+        logger().debug(QStringLiteral("binTally: on_uart_line connected via set_host()"));
+    } catch (const std::exception& e) {
+        // Opening the window must not fail over its binding.
+        logger().warning(QStringLiteral("binTally: failed to connect line_arrived: ") + QString::fromUtf8(e.what()));
     }
-    // Unique: opening the window again with the same worker must not
-    // deliver each line twice; a refused duplicate is no failure.
-    connect(worker, &zazarude::serialWorker::SerialWorker::line_arrived, this, &BinTally::on_uart_line,
-            Qt::UniqueConnection);
-    logger().debug(QStringLiteral("binTally: on_uart_line connected via set_host()"));
 }
 
 bool BinTally::eventFilter(QObject* obj, QEvent* event) {

@@ -566,7 +566,11 @@ bool StirLamp::eventFilter(QObject* obj, QEvent* event) {
         if (!dodaz::tool_window::hide_on_close(obj, event, ui, g_log, QStringLiteral("stirLamp")))
             return;
         handled = true;
-        emit sig_send_reset();
+        try {
+            emit sig_send_reset();
+        } catch (...) {
+            // The close is swallowed whatever a receiver of the reset does.
+        }
     });
     return handled;
 }

@@ -135,8 +135,8 @@ private slots:
                                            << false << QStringList{"ERROR: FFT Data Length Error"} << "frame length";
         QTest::newRow("history not a number") << QMap<QString, QString>{{"lineE_length_fftP", "ten"}} << QStringList{}
                                               << false << QStringList{} << "history length";
-        QTest::newRow("history 0") << QMap<QString, QString>{{"lineE_length_fftP", "0"}} << QStringList{} << false
-                                   << QStringList{} << "history length";
+        QTest::newRow("history negative") << QMap<QString, QString>{{"lineE_length_fftP", "-1"}} << QStringList{}
+                                          << false << QStringList{} << "history length";
         QTest::newRow("second focus out of range")
             << QMap<QString, QString>{{"lineE_idx2", "64"}} << QStringList{} << false
             << QStringList{"ERROR: focus index#2 >= data Length"} << "Index#2";
@@ -382,6 +382,49 @@ private slots:
         w.set_host(&host);
         emit next.line_arrived(piece(2, {1}));
         QCOMPARE(log.count("BIN-TALLY stored: 2 ~ 2", "debug"), 1);
+    }
+
+    // A history length of 0 in the form opens the window; every tick that
+    // draws a frame leaves the histories empty.
+    void history_length_zero_from_the_form_keeps_histories_empty() {
+        EditedForm form({{"lineE_length_fftP", "0"}});
+        QVERIFY(form.ok);
+        Boxes boxes;
+        std::unique_ptr<BinTally> w;
+        try {
+            w = std::make_unique<BinTally>();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(w->peak_history_max(), 0);
+        QCOMPARE(range(w->axX_peakIdx), QStringLiteral("0..0"));
+        for (int i = 0; i < 3; ++i) {
+            w->on_uart_line(piece(0, std::vector<double>(64, 3.0 + i)));
+            w->_flush_pending();
+            for (auto* s : {w->series_peak, w->series_idx1, w->series_idx2, w->series_peakIdx})
+                QCOMPARE(s->count(), 0);
+        }
+        QCOMPARE(w->peak_sample(), 3);
+        QCOMPARE(w->bar_set->at(0), 5.0);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // Binding never fails towards the core: a host that throws while asked
+    // for its worker is logged and leaves the window unbound.
+    void set_host_reports_a_failed_binding() {
+        struct BrokenHost : testsupport::FakeHost {
+            zazarude::serialWorker::SerialWorker* worker() const override {
+                throw std::runtime_error("link torn down");
+            }
+        };
+        LogCapture log;
+        BinTally w;
+        BrokenHost host;
+        w.set_host(&host);
+        QCOMPARE(w.host, static_cast<dodaz::Host*>(&host));
+        QCOMPARE(log.texts("binTally", "warning"),
+                 QStringList{"binTally: failed to connect line_arrived: link torn down"});
+        QCOMPARE(log.count("binTally: on_uart_line connected via set_host()", "debug"), 0);
     }
 
     void closing_hides_and_asks_for_a_reset_every_time() {

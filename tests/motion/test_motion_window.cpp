@@ -15,12 +15,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+
+#include <cstdio>
+#include <unistd.h>
 
 using motiontest::make_lamp;
 using zazarude::serialWorker::SerialWorker;
@@ -276,6 +280,29 @@ private slots:
         QVERIFY(!lamp->ui->close());
         QCOMPARE(resets.size(), 2);
         QCOMPARE(host.resets, 2);
+    }
+
+    // A receiver of the reset that fails does not undo the close, and the
+    // failure is dropped rather than reported.
+    void closing_ignores_a_failing_reset_receiver() {
+        auto lamp = make_lamp();
+        QObject receiver;
+        connect(lamp.get(), &StirLamp::sig_send_reset, &receiver, [] { throw std::runtime_error("reset refused"); });
+        lamp->show();
+        QTemporaryFile sink;
+        QVERIFY(sink.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(sink.handle(), 2);
+        const bool closed = lamp->ui->close();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        sink.seek(0);
+        const QByteArray written = sink.readAll();
+        QVERIFY(!closed);
+        QVERIFY(!lamp->ui->isVisible());
+        QVERIFY2(!written.contains("reset refused"), written.constData());
     }
 
     void set_host_without_worker() {
