@@ -55,7 +55,8 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
-    QMainWindow* ui = nullptr;
+    // Null once the main window object is gone (its widgets with it).
+    QPointer<QMainWindow> ui;
     bool connected = false;
     QThread* thread = nullptr;
     std::shared_ptr<zazarude::serialWorker::TxQueue> txq;
@@ -99,10 +100,14 @@ private:
     void on_status_report(zazarude::serialWorker::SerialWorker* from, const QString& text);
     void release_thread();
     void wire_buttons();
+    // The main window and the widgets below are still there.
+    bool form_alive() const { return ui && !_form_gone; }
+    void show_status(const QString& text);
 
     zazarude::serialWorker::SerialWorker* worker_ = nullptr;
     dodaz::AppCore* core_ = nullptr;
     bool _closing = false;
+    bool _form_gone = false;
 };
 
 #include "libs/dodaz/AppCore.h"

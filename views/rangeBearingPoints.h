@@ -59,21 +59,24 @@ public:
 
     // Moves the queued points into their series in store order, keeps the
     // newest max_points of each fed series and leaves the others untouched.
+    // Each fed series changes with one replace: the chart lays out every
+    // marker again on each change it is told of, and a list append tells it
+    // of every point on its own, which made a flush quadratic.
     void flush() {
         for (auto& slot : slots_) {
             if (slot.points.empty())
                 continue;
-            QList<QPointF> pts(slot.points.begin(), slot.points.end());
-            slot.points.clear();
-            if (pts.size() >= max_points_) {
-                // Everything the series held before would be trimmed anyway.
-                slot.series->replace(pts);
-                continue;
+            const qsizetype fresh = qsizetype(slot.points.size());
+            QList<QPointF> pts;
+            if (fresh < max_points_) {
+                const QList<QPointF> old = slot.series->points();
+                const qsizetype keep = std::min<qsizetype>(old.size(), max_points_ - fresh);
+                pts = old.mid(old.size() - keep);
+                pts.reserve(keep + fresh);
             }
-            slot.series->append(pts);
-            const int excess = slot.series->count() - max_points_;
-            if (excess > 0)
-                slot.series->removePoints(0, excess);
+            pts.append(QList<QPointF>(slot.points.begin(), slot.points.end()));
+            slot.points.clear();
+            slot.series->replace(pts);
         }
     }
 
