@@ -1,6 +1,8 @@
 #include "libs/dodaz/myQtChart.h"
 
 #include <QGridLayout>
+#include <QImage>
+#include <cmath>
 #include <QLayout>
 #include <QPainter>
 #include <QPen>
@@ -24,6 +26,22 @@ QWidget* require_host(QWidget* root, const QString& name) {
 }
 
 } // namespace
+
+QImage render_marker(double size, const QColor& fill, const QPen& border) {
+    // Drawn at twice the size so it stays sharp when scaled onto a HiDPI screen.
+    const int px = std::max(2, int(std::ceil(size * 2)));
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen = border;
+    pen.setWidthF(border.widthF() * 2);
+    p.setPen(pen);
+    p.setBrush(fill);
+    const double inset = pen.widthF() / 2;
+    p.drawEllipse(QRectF(inset, inset, px - 2 * inset, px - 2 * inset));
+    return img;
+}
 
 SampleValueChart build_sample_value_chart(QWidget* root, const QString& host_name, const ChartOptions& opts) {
     QWidget* host = require_host(root, host_name);
@@ -60,6 +78,9 @@ QScatterSeries* make_scatter(QChart* chart, const QString& name, double size, co
     pen.setWidthF(border_width);
     s->setPen(pen);
     s->setBorderColor(border_color);
+    // Live views repaint thousands of markers every tick: one pre-drawn marker
+    // image per series is far cheaper than stroking each ellipse anew.
+    s->setLightMarker(render_marker(size, color, pen));
     chart->addSeries(s);
     return s;
 }

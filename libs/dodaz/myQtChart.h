@@ -1,6 +1,8 @@
 #pragma once
 // Chart builders and layouts shared by every chart window.
 #include <QColor>
+#include <QImage>
+#include <QPen>
 #include <QList>
 #include <QMap>
 #include <QMargins>
@@ -38,6 +40,10 @@ struct ChartOptions {
 // A chart with one X and one Y QValueAxis in a chart view that fills the
 // placeholder widget `host_name` of root. Throws when the host is missing.
 SampleValueChart build_sample_value_chart(QWidget* root, const QString& host_name, const ChartOptions& opts = {});
+
+// A circle marker of that size, fill and border as an image, for
+// QXYSeries::setLightMarker.
+QImage render_marker(double size, const QColor& fill, const QPen& border);
 
 // A QScatterSeries added to the chart (the caller attaches the axes).
 QScatterSeries* make_scatter(QChart* chart, const QString& name, double size, const QColor& color,

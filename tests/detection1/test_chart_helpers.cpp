@@ -62,6 +62,22 @@ private slots:
         QVERIFY(s->attachAxis(c.axX) && s->attachAxis(c.axY));
     }
 
+    // The pre-drawn marker must look like the series' own circle: its fill in
+    // the middle, its border on the rim, nothing outside.
+    void marker_image_matches_the_series() {
+        QPen border(QColor("#1d4ed8"));
+        border.setWidthF(1.6);
+        const QImage img = mc::render_marker(20, QColor("#FFD700"), border);
+        QCOMPARE(img.size(), QSize(40, 40));
+        QCOMPARE(img.pixelColor(20, 20), QColor("#FFD700"));
+        QCOMPARE(img.pixelColor(20, 1), QColor("#1d4ed8"));
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 0);
+        auto root = form_with_hosts({"plot_host"}, false);
+        auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
+        auto* s = mc::make_scatter(c.chart, QStringLiteral("clst#1"), 20, QColor("#FFD700"), QColor("#1d4ed8"), 1.6);
+        QCOMPARE(s->lightMarker(), img);
+    }
+
     void missing_host_is_an_error() {
         auto root = form_with_hosts({"plot_dist"}, false);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
