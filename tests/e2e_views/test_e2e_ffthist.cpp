@@ -16,9 +16,13 @@ using e2e::HubRig;
 namespace {
 
 // The module's bins: 10 + (7k mod 5), the peak bin 120 + (frame mod 10).
-double plain_bin(int k) { return 10 + (k * 7) % 5; }
+double plain_bin(int k) {
+    return 10 + (k * 7) % 5;
+}
 
-QList<QPointF> points(const QScatterSeries* s) { return s->points(); }
+QList<QPointF> points(const QScatterSeries* s) {
+    return s->points();
+}
 
 } // namespace
 
@@ -37,8 +41,7 @@ private slots:
         QFETCH(int, piece);
         QFETCH(int, peak);
         HubRig rig({QStringLiteral("--rate"), QStringLiteral("20"), QStringLiteral("--fft-len"), QStringLiteral("64"),
-                    QStringLiteral("--fft-piece"), QString::number(piece),
-                    QStringLiteral("--fft-peak=%1").arg(peak)});
+                    QStringLiteral("--fft-piece"), QString::number(piece), QStringLiteral("--fft-peak=%1").arg(peak)});
         QVERIFY(rig.connect_link());
         rig.hub->btn_binTally->click();
         auto* bt = rig.view<BinTally>(QStringLiteral("BinTally"));

@@ -128,12 +128,16 @@ private slots:
         QTest::addColumn<QString>("error");
         const auto sample = std::optional<QByteArray>(e2e::sample_config());
         const QString invalid = QStringLiteral("Invalid Parameter Input");
-        QTest::newRow("interval not whole") << "lineE_interval" << "1.5" << sample << invalid << QString();
-        QTest::newRow("end index empty") << "lineE_endIdx" << "" << sample << invalid << QString();
-        QTest::newRow("chirps hex") << "lineE_chirpNum" << "0x10" << sample << invalid << QString();
+        QTest::newRow("interval not whole") << "lineE_interval"
+                                            << "1.5" << sample << invalid << QString();
+        QTest::newRow("end index empty") << "lineE_endIdx"
+                                         << "" << sample << invalid << QString();
+        QTest::newRow("chirps hex") << "lineE_chirpNum"
+                                    << "0x10" << sample << invalid << QString();
         QTest::newRow("no waveBench entry")
-            << QString() << QString() << std::optional<QByteArray>(R"({"motionDet": {"cmd": "det ", "value": "motion"}})")
-            << QString() << "Failed to execute waveBench: \"Configuration key 'waveBench' not found in config_halvix.json\"";
+            << QString() << QString()
+            << std::optional<QByteArray>(R"({"motionDet": {"cmd": "det ", "value": "motion"}})") << QString()
+            << "Failed to execute waveBench: \"Configuration key 'waveBench' not found in config_halvix.json\"";
         QTest::newRow("configuration not an object")
             << QString() << QString() << std::optional<QByteArray>("[1, 2]") << QString()
             << "Failed to execute waveBench: Failed to load config file, or invalid JSON format.";
