@@ -11,8 +11,8 @@
 
 #include <QString>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
