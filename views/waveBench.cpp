@@ -603,8 +603,7 @@ void WaveBench::run_replay() {
     std::optional<zazarude::radarIO::FifoValidation> result;
     {
         ReplayMark reading(_replaying);
-        result = zazarude::radarIO::read_and_validate_FIFO(
-            path, [](qint64, qint64) { QApplication::processEvents(); });
+        result = zazarude::radarIO::read_and_validate_FIFO(path, [](qint64, qint64) { QApplication::processEvents(); });
     }
     if (!result) {
         dodaz::seams::critical(ui, QStringLiteral("Error"), QStringLiteral("Failed to read file."));
