@@ -127,7 +127,7 @@ void replay(WaveBench& w, int frames) {
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = t.nsecsElapsed();
         if (first < 0)
-            first = now; // reading and validating the file, then frame 0
+            first = now; // the first pass, while the file is read or at frame 0
         else
             longest = std::max(longest, now - last);
         last = now;
@@ -139,9 +139,11 @@ void replay(WaveBench& w, int frames) {
     const qint64 total = t.nsecsElapsed();
     probe.stop();
     std::printf("replay: %d frames (%.1f MB) in %.3f s (%.0f frames/s, validation included); %lld event passes, "
-                "first pass after %.1f ms (file read and validated, frame 0), longest gap in the frame loop %.2f ms\n",
+                "first pass after %.1f ms, longest gap after it %.2f ms; longest gap without events, from the "
+                "click: %.1f ms\n",
                 frames, double(QFileInfo(path).size()) / 1e6, double(total) / 1e9, frames / (double(total) / 1e9),
-                static_cast<long long>(passes), double(first) / 1e6, double(longest) / 1e6);
+                static_cast<long long>(passes), double(first) / 1e6, double(longest) / 1e6,
+                double(std::max(first, longest)) / 1e6);
 }
 
 } // namespace

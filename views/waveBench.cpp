@@ -598,7 +598,13 @@ void WaveBench::run_replay() {
     const QString path = collected->file_paths.first();
     g_log.info(QStringLiteral("Start loading & validating: ") + QDir::toNativeSeparators(path));
 
-    auto result = zazarude::radarIO::read_and_validate_FIFO(path);
+    // A long capture takes a while to read: events run every few MB of it,
+    // with Start and another replay refused as during the frame loop.
+    std::optional<zazarude::radarIO::FifoValidation> result;
+    {
+        ReplayMark reading(_replaying);
+        result = zazarude::radarIO::read_and_validate_FIFO(path, [](qint64, qint64) { QApplication::processEvents(); });
+    }
     if (!result) {
         dodaz::seams::critical(ui, QStringLiteral("Error"), QStringLiteral("Failed to read file."));
         return;

@@ -76,7 +76,7 @@ public:
     FifoValidation result;
 
     // False with `error` set when the file cannot be read.
-    bool run(const QString& path, QString& error) {
+    bool run(const QString& path, QString& error, const ReadProgress& progress = {}) {
         if (QFileInfo(path).isDir()) {
             error = QStringLiteral("is a folder");
             return false;
@@ -89,6 +89,8 @@ public:
         // A small capture gets a small buffer; size() is only a hint (0 for a
         // pipe or a device), the loop reads until the end whatever it says.
         std::vector<char> buf(static_cast<std::size_t>(std::clamp<qint64>(file.size() + 1, 4096, kChunkBytes)));
+        const qint64 total = file.size();
+        qint64 done = 0, told = 0;
         for (;;) {
             const qint64 n = file.read(buf.data(), qint64(buf.size()));
             if (n < 0) {
@@ -98,6 +100,11 @@ public:
             if (n == 0)
                 break;
             feed(buf.data(), std::size_t(n));
+            done += n;
+            if (progress && done - told >= kProgressStepBytes) {
+                told = done;
+                progress(done, total);
+            }
         }
         if (!carry_.empty() && !skipping_)
             line(carry_.data(), carry_.size());
@@ -184,9 +191,13 @@ bool FifoStreamParser::process_fifo_line(const parseTools::FifoLine& line) {
 }
 
 std::optional<FifoValidation> read_and_validate_FIFO(const QString& path) {
+    return read_and_validate_FIFO(path, ReadProgress{});
+}
+
+std::optional<FifoValidation> read_and_validate_FIFO(const QString& path, const ReadProgress& progress) {
     FileScan scan;
     QString error;
-    if (!scan.run(path, error))
+    if (!scan.run(path, error, progress))
         return std::nullopt;
     return std::move(scan.result);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,5 +87,18 @@ std::optional<FifoValidation> read_and_validate_FIFO(const QString& path);
 // All complete frames of a capture, or nothing when it holds none.
 // Throws std::runtime_error when the file cannot be read.
 std::optional<FifoDict> read_FIFO_data(const QString& path);
+
+// ---- reading with progress ----
+
+// Told now and then while a file is read: the bytes read so far and the
+// file's size. A caller with an event loop lets it run from here, so a long
+// capture never holds up the window for the whole read.
+using ReadProgress = std::function<void(qint64 bytes_read, qint64 total_bytes)>;
+// The progress callback runs after about this many bytes each time.
+inline constexpr qint64 kProgressStepBytes = qint64(2) << 20;
+
+// read_and_validate_FIFO with a progress callback (an empty one is never
+// called). A failure the callback throws leaves the read, the file closed.
+std::optional<FifoValidation> read_and_validate_FIFO(const QString& path, const ReadProgress& progress);
 
 } // namespace zazarude::radarIO
