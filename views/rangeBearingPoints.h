@@ -63,17 +63,21 @@ public:
         for (auto& slot : slots_) {
             if (slot.points.empty())
                 continue;
-            QList<QPointF> pts(slot.points.begin(), slot.points.end());
-            slot.points.clear();
-            if (pts.size() >= max_points_) {
-                // Everything the series held before would be trimmed anyway.
-                slot.series->replace(pts);
-                continue;
+            // One replace per series and tick: appending a list makes the
+            // chart redo its markers once per point (and Qt 6.4's scatter
+            // item can crash part way through such a run).
+            QList<QPointF> pts;
+            const qsizetype keep_old =
+                std::max<qsizetype>(0, qsizetype(max_points_) - qsizetype(slot.points.size()));
+            if (keep_old > 0) {
+                const QList<QPointF> old = slot.series->points();
+                const qsizetype from = std::max<qsizetype>(0, old.size() - keep_old);
+                pts.reserve(old.size() - from + qsizetype(slot.points.size()));
+                pts.append(old.mid(from));
             }
-            slot.series->append(pts);
-            const int excess = slot.series->count() - max_points_;
-            if (excess > 0)
-                slot.series->removePoints(0, excess);
+            pts.append(QList<QPointF>(slot.points.begin(), slot.points.end()));
+            slot.points.clear();
+            slot.series->replace(pts);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "tests/faults/live_rig.h"
 
 #include "libs/dodaz/AppCore.h"
+#include "libs/zazarude/app_logging.h"
 #include "libs/zazarude/parseTools.h"
 #include "libs/zazarude/serialWorker.h"
 #include "views/stirLamp.h"
@@ -15,6 +16,10 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QThread>
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
+#include <mutex>
 
 namespace faults {
 
@@ -36,8 +41,39 @@ qint64 status_field(const char* key) {
 qint64 rss_kib() { return status_field("VmRSS:"); }
 qint64 peak_rss_kib() { return status_field("VmHWM:"); }
 
+namespace {
+
+// Hands every line the main window logs as routed to the probe.
+class RoutedLineSink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit RoutedLineSink(LineProbe* p) : probe_(p) { set_level(spdlog::level::info); }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& m) override {
+        if (m.level == spdlog::level::info && m.logger_name == "ConsoleHub")
+            probe_->on_line(QString::fromUtf8(m.payload.data(), qsizetype(m.payload.size())));
+    }
+    void flush_() override {}
+
+private:
+    LineProbe* probe_;
+};
+
+} // namespace
+
+void LineProbe::listen() {
+    auto sink = std::make_shared<RoutedLineSink>(this);
+    zazarude::app_logging::add_sink(sink);
+    sink_ = sink;
+}
+
+void LineProbe::stop_listening() {
+    if (sink_)
+        zazarude::app_logging::remove_sink(std::static_pointer_cast<spdlog::sinks::sink>(sink_));
+    sink_.reset();
+}
+
 void LineProbe::attach(zazarude::serialWorker::SerialWorker* worker) {
-    connect(worker, &zazarude::serialWorker::SerialWorker::line_arrived, this, &LineProbe::on_line);
     auto counter = emitted;
     connect(
         worker, &zazarude::serialWorker::SerialWorker::line_arrived, worker,
@@ -95,9 +131,11 @@ LiveRig::LiveRig() {
               R"({"waveBench": {"cmd": "rftest ", "value": ""}, "location2D_det": {"cmd": "det ", "value": "loc2d"}})");
     hub = std::make_unique<ConsoleHub>();
     hub->ui->show();
+    probe.listen();
 }
 
 LiveRig::~LiveRig() {
+    probe.stop_listening();
     if (hub) {
         QMainWindow* form = hub->ui;
         form->close();

@@ -25,9 +25,13 @@ qint64 peak_rss_kib();
 class LineProbe : public QObject {
     Q_OBJECT
 public:
-    // Binds to a worker's lines (also counts, in the worker's thread, what it
-    // emitted, so the lines still queued towards the GUI can be measured).
+    // Counts, in the worker's thread, what a worker emitted, so the lines
+    // still queued towards the GUI thread can be measured.
     void attach(zazarude::serialWorker::SerialWorker* worker);
+    // The lines themselves are taken from the main window's log of every
+    // line it routes, which starts with the worker's first line.
+    void listen();
+    void stop_listening();
 
     qint64 lines = 0;
     qint64 loc = 0;            // location lines the location recorder takes
@@ -46,6 +50,7 @@ public slots:
 
 private:
     std::optional<bool> last_det_;
+    std::shared_ptr<void> sink_;
 };
 
 // Lines of one recorder folder, header comments left out.
