@@ -114,8 +114,11 @@ Recorded read_recordings(const QString& folder, bool keep_texts) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        const QList<QByteArray> lines = f.readAll().split('\n');
-        for (const QByteArray& l : lines) {
+        // Line by line: a long run's recording is larger than the tool's memory.
+        while (!f.atEnd()) {
+            QByteArray l = f.readLine();
+            if (l.endsWith('\n'))
+                l.chop(1);
             if (l.isEmpty() || l.startsWith('#'))
                 continue;
             ++r.lines;
