@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <thread>
@@ -103,6 +105,25 @@ bool is_fatal(QSerialPort::SerialPortError e) {
     }
 }
 
+// What the worker and the consuming thread share for pacing the lines.
+struct Pace {
+    std::atomic<qint64> acked{0}; // markers the consuming thread has reached
+    std::mutex m;
+    QObject* waker = nullptr; // the serving loop's wake-up object while it runs
+    bool waiting = false;     // the worker paused reading and wants a wake-up
+};
+
+// Reached by a marker in the consuming thread: every line emitted before the
+// marker has been handed to its receivers there.
+void acknowledge(const std::shared_ptr<Pace>& pace, const std::function<void()>& resume) {
+    pace->acked.fetch_add(1);
+    std::lock_guard lock(pace->m);
+    if (pace->waiting && pace->waker) {
+        pace->waiting = false;
+        QMetaObject::invokeMethod(pace->waker, resume, Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 // ---- TxQueue ----
@@ -166,13 +187,32 @@ struct SerialWorker::Impl {
     QTimer* tx_timer = nullptr;
     bool lost = false;
     QString lost_reason;
-    std::vector<char> buf = std::vector<char>(64 * 1024);
+    // Small reads: a paused worker overshoots by at most one buffer's lines.
+    std::vector<char> buf = std::vector<char>(16 * 1024);
+
+    // Pacing (see the header): markers go to anchor, which lives in the
+    // thread that created the worker.
+    std::shared_ptr<Pace> pace = std::make_shared<Pace>();
+    QObject* anchor = new QObject();
+    qint64 marks_posted = 0;
+    qint64 lines_since_mark = 0;
+    qint64 bytes_since_mark = 0;
 
     explicit Impl(SerialWorker* w) : q(w) {}
+    ~Impl() { anchor->deleteLater(); } // it lives in the other thread
 
     void serve();
     bool open_port(QString& reason);
-    void read_available();
+    // force: also while paused (the link is ending: what the port holds
+    // still becomes its lines).
+    void read_available(bool force = false);
+    void deliver(const char* p, qsizetype n);
+    void post_marker();
+    bool paused() const { return marks_posted - pace->acked.load() > kMaxMarkers; }
+    // Asks for a wake-up at the next acknowledgement; false when reading may go on.
+    bool wait_for_ack();
+    // Runs in the worker's thread when a paused worker is acknowledged.
+    void resume();
     void on_error(QSerialPort::SerialPortError e);
     void pump_tx();
     void drain();
@@ -217,6 +257,8 @@ bool SerialWorker::Impl::open_port(QString& reason) {
     }
     port = std::make_unique<QSerialPort>();
     port->setPortName(q->port_);
+    // Bounded, so a paused worker leaves the rest in the system's buffer.
+    port->setReadBufferSize(kPortBufferBytes);
     if (!port->open(QIODevice::ReadWrite)) {
         reason = port->errorString();
         port.reset();
@@ -261,6 +303,11 @@ void SerialWorker::Impl::serve() {
         QObject::connect(
             q->txq_.get(), &TxQueue::queued, &ctx, [this] { pump_tx(); }, Qt::QueuedConnection);
 
+    {
+        std::lock_guard lock(pace->m);
+        pace->waker = &ctx;
+    }
+
     pump_tx(); // anything queued before the port opened
     read_available();
 
@@ -271,10 +318,15 @@ void SerialWorker::Impl::serve() {
     loop = nullptr;
     timer.stop();
     tx_timer = nullptr;
+    {
+        std::lock_guard lock(pace->m);
+        pace->waker = nullptr;
+        pace->waiting = false;
+    }
 
     if (!lost) {
         drain();
-        read_available();
+        read_available(true);
     }
     end_of_input();
     QObject::disconnect(port.get(), nullptr, &ctx, nullptr);
@@ -289,16 +341,49 @@ void SerialWorker::Impl::serve() {
     }
 }
 
-void SerialWorker::Impl::read_available() {
+void SerialWorker::Impl::post_marker() {
+    lines_since_mark = 0;
+    bytes_since_mark = 0;
+    ++marks_posted;
+    QMetaObject::invokeMethod(
+        anchor, [pace = pace, this_impl = this] { acknowledge(pace, [this_impl] { this_impl->resume(); }); },
+        Qt::QueuedConnection);
+}
+
+void SerialWorker::Impl::deliver(const char* p, qsizetype n) {
+    emit q->line_arrived(QString::fromUtf8(p, n));
+    bytes_since_mark += n;
+    if (++lines_since_mark >= kAckLines || bytes_since_mark >= kAckBytes)
+        post_marker();
+}
+
+bool SerialWorker::Impl::wait_for_ack() {
+    std::lock_guard lock(pace->m);
+    // Checked under the lock: an acknowledgement either came before (and is
+    // seen here) or comes after and finds the request.
+    if (!paused())
+        return false;
+    pace->waiting = true;
+    return true;
+}
+
+void SerialWorker::Impl::resume() {
+    if (port && loop && !lost)
+        read_available();
+}
+
+void SerialWorker::Impl::read_available(bool force) {
     if (!port)
         return;
-    auto on_line = [this](const char* p, qsizetype n) { emit q->line_arrived(QString::fromUtf8(p, n)); };
+    auto on_line = [this](const char* p, qsizetype n) { deliver(p, n); };
     auto on_overlong = [](qint64 n) {
         log().warning(QStringLiteral("discarded a received line of %1 bytes (longer than %2)")
                           .arg(n)
                           .arg(LineFramer::max_line_bytes));
     };
     for (;;) {
+        if (!force && paused() && wait_for_ack())
+            break;
         const qint64 n = port->read(buf.data(), qint64(buf.size()));
         if (n <= 0)
             break;
@@ -337,7 +422,7 @@ void SerialWorker::Impl::on_error(QSerialPort::SerialPortError e) {
     }
     lost = true;
     lost_reason = *why + QStringLiteral(" (") + port->errorString() + QLatin1Char(')');
-    read_available(); // every byte that made it in still becomes its lines
+    read_available(true); // every byte that made it in still becomes its lines
     if (loop)
         loop->quit();
 }

@@ -79,9 +79,21 @@ private:
     bool discarded_cr_ = false; // the last discarded byte was a CR
 };
 
+// Received lines are paced by the thread that creates the worker (the GUI
+// thread, where the lines are consumed): every kAckLines lines or kAckBytes
+// bytes the worker posts a marker to that thread, and while more than
+// kMaxMarkers are unanswered it stops reading the port, so the bytes wait in
+// the port (and the sender blocks) instead of piling up as queued lines. No
+// line is dropped; a slow consumer only slows the link down.
 class SerialWorker : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 kAckLines = 512;
+    static constexpr qint64 kAckBytes = 256 * 1024;
+    static constexpr qint64 kMaxMarkers = 8;
+    // Bytes the port buffers on the worker's side while reading is paused.
+    static constexpr qint64 kPortBufferBytes = 64 * 1024;
+
     // Created in the GUI thread without a parent, then moved into its thread.
     SerialWorker(const QString& port, qint32 baud, std::shared_ptr<TxQueue> txq, QObject* parent = nullptr);
     ~SerialWorker() override;

@@ -60,6 +60,9 @@ public:
     void start_stream(std::unique_ptr<Stream> s);
     void stop_streams();
     const Options& options() const { return opts_; }
+    // Bytes queued towards the tool and not yet taken by it, so a stream at
+    // full speed can wait for the tool instead of growing the buffer.
+    std::size_t pending_output() const { return out_.size(); }
 
     // Loader mode takes raw bytes instead of command lines.
     void set_byte_handler(std::function<void(Module&, const unsigned char*, size_t)> h) { byte_handler_ = std::move(h); }

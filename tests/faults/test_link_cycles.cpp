@@ -1,0 +1,46 @@
+// 200 connects and disconnects while the module streams, with every view
+// open and every recorder on: nothing recorded is lost or doubled, no thread
+// is destroyed while running, and memory comes back to its level.
+#include "tests/faults/faults_fixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+class TestLinkCycles : public QObject {
+    Q_OBJECT
+    faults::Live live;
+
+private slots:
+    void initTestCase() { faults::watch_qt_warnings(); }
+
+    void cycles_while_streaming() {
+        QVERIFY(live.start(false));
+        auto& rig = *live.rig;
+        // Endless at 1000 location lines a second, with frames and detections.
+        rig.send("livemix 1000000000 100000000 16 1000\r");
+        QVERIFY(rig.wait([&] { return rig.probe.loc > 100; }, 5000));
+        qint64 rss_warm = 0;
+        for (int i = 0; i < 200; ++i) {
+            rig.disconnect();
+            QVERIFY(!rig.hub->connected);
+            QVERIFY2(rig.connect_to(live.sim->port()), qPrintable(QString::number(i)));
+            rig.open_views(); // each binds the new worker
+            rig.settle(10);
+            if (i == 19) {
+                rig.settle(200);
+                rss_warm = faults::rss_kib();
+            }
+        }
+        rig.settle(300);
+        const qint64 rss_end = faults::rss_kib();
+        qInfo("resident memory after 20 cycles %lld KiB, after 200 %lld KiB", rss_warm, rss_end);
+        QVERIFY(rig.probe.loc > 1000);
+        rig.disconnect();
+        faults::recordings_match(rig);
+        QVERIFY(rss_end - rss_warm < 48 * 1024);
+        QCOMPARE(faults::qt_warnings(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestLinkCycles)
+#include "test_link_cycles.moc"
