@@ -1,4 +1,5 @@
 // The RF test view's live FIFO pipeline and its 50 ms chart tick.
+#include "tests/support/pty_end.h"
 #include "tests/support/sim_module.h"
 #include "wavebench_fixture.h"
 
@@ -14,55 +15,9 @@
 #include <unistd.h>
 
 using rftest::Fixture;
+using testsupport::PtyEnd;
 
 namespace {
-
-// The tool's end of the simulated module's pseudo-terminal.
-class PtyEnd {
-public:
-    explicit PtyEnd(const QString& path) {
-        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd_ >= 0) {
-            termios t{};
-            tcgetattr(fd_, &t);
-            cfmakeraw(&t);
-            tcsetattr(fd_, TCSANOW, &t);
-        }
-    }
-    ~PtyEnd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    void send(const QByteArray& b) { (void)!::write(fd_, b.constData(), size_t(b.size())); }
-    std::optional<QString> line(int timeout_ms) {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            if (const qsizetype nl = buf_.indexOf('\n'); nl >= 0) {
-                QByteArray l = buf_.left(nl);
-                buf_.remove(0, nl + 1);
-                if (l.endsWith('\r'))
-                    l.chop(1);
-                return QString::fromUtf8(l);
-            }
-            const qint64 left = timeout_ms - t.elapsed();
-            if (left <= 0)
-                return std::nullopt;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) > 0) {
-                char b[65536];
-                const ssize_t r = ::read(fd_, b, sizeof b);
-                if (r > 0)
-                    buf_.append(b, r);
-            }
-        }
-    }
-
-private:
-    int fd_ = -1;
-    QByteArray buf_;
-};
 
 const QString kAnt1 = QStringLiteral("C1-Ant1 SNR: 40.00 dB (Peak:500.0 @Idx64, NoiseAvg:5.0)");
 const QString kAnt2 = QStringLiteral("C1-Ant2 SNR: 33.98 dB (Peak:250.0 @Idx64, NoiseAvg:5.0)");
