@@ -17,10 +17,6 @@
 using namespace zazarude;
 using testsupport::PtyEnd;
 
-namespace {
-
-
-} // namespace
 
 class TestSimStreams : public QObject {
     Q_OBJECT
