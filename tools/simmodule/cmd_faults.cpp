@@ -34,26 +34,12 @@ std::string location_line(long long n) {
 }
 
 void fifo_frame(Module& m, std::uint32_t number, long bins) {
-    char buf[64];
-    const long total = 4 * bins;
-    std::snprintf(buf, sizeof buf, "[FIFO] H %08X %ld", number, total);
-    m.send_line(buf);
-    std::string line;
-    int in_line = 0;
-    for (long w = 0; w < total; ++w) {
+    std::vector<std::uint32_t> words(size_t(4 * bins));
+    for (long w = 0; w < 4 * bins; ++w) {
         const long k = w % bins;
-        const std::uint32_t word = k == bins / 4 ? 0x012C0190u : (std::uint32_t(3 + k % 4) << 16) | std::uint32_t(4);
-        if (in_line == 0)
-            line = "[FIFO] D";
-        std::snprintf(buf, sizeof buf, " %08X", word);
-        line += buf;
-        if (++in_line == 16) {
-            m.send_line(line);
-            in_line = 0;
-        }
+        words[size_t(w)] = k == bins / 4 ? 0x012C0190u : (std::uint32_t(3 + k % 4) << 16) | std::uint32_t(4);
     }
-    if (in_line)
-        m.send_line(line);
+    send_fifo_frame(m, number, words);
 }
 
 long long to_ll(const std::vector<std::string>& a, size_t i, long long fallback) {

@@ -52,6 +52,21 @@ std::vector<std::string> split_words(const std::string& s) {
     return w;
 }
 
+void send_fifo_frame(Module& m, std::uint32_t number, const std::vector<std::uint32_t>& words) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "[FIFO] H %08X %zu", number, words.size());
+    m.send_line(buf);
+    std::string line;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i % 16 == 0)
+            line = "[FIFO] D";
+        std::snprintf(buf, sizeof buf, " %08X", words[i]);
+        line += buf;
+        if (i % 16 == 15 || i + 1 == words.size())
+            m.send_line(line);
+    }
+}
+
 std::string opt(const Module& m, const std::string& key, const std::string& fallback) {
     auto it = m.options().extra.find(key);
     return it == m.options().extra.end() ? fallback : it->second;

@@ -98,6 +98,8 @@ private:
 std::string flood_line(long long n, int len);
 
 // Helpers for streams.
+// One FIFO frame: its header, then its words 16 to a data line.
+void send_fifo_frame(Module& m, std::uint32_t number, const std::vector<std::uint32_t>& words);
 std::vector<std::string> split_words(const std::string& s);
 std::string opt(const Module& m, const std::string& key, const std::string& fallback);
 

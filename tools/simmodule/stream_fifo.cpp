@@ -27,31 +27,17 @@ public:
 
     Clock::time_point tick(Module& m, Clock::time_point now) override {
         static const int noise[4][2] = {{3, 4}, {-4, 3}, {-3, -4}, {4, -3}};
-        const long total = 4 * bins_;
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "[FIFO] H %08X %ld", number_++, total);
-        m.send_line(buf);
-        std::string line;
-        int in_line = 0;
+        std::vector<std::uint32_t> words;
+        words.reserve(size_t(4 * bins_));
         for (int c = 1; c <= 2; ++c)
             for (int a = 1; a <= 2; ++a)
                 for (long k = 0; k < bins_; ++k) {
-                    std::uint32_t w;
                     if (k == bins_ / 4)
-                        w = a == 1 ? word(300, 400) : word(150, 200);
+                        words.push_back(a == 1 ? word(300, 400) : word(150, 200));
                     else
-                        w = word(noise[k % 4][0], noise[k % 4][1]);
-                    if (in_line == 0)
-                        line = "[FIFO] D";
-                    std::snprintf(buf, sizeof buf, " %08X", w);
-                    line += buf;
-                    if (++in_line == 16) {
-                        m.send_line(line);
-                        in_line = 0;
-                    }
+                        words.push_back(word(noise[k % 4][0], noise[k % 4][1]));
                 }
-        if (in_line)
-            m.send_line(line);
+        send_fifo_frame(m, number_++, words);
         (void)now;
         due_ += std::chrono::milliseconds(interval_);
         if (due_ < now - std::chrono::seconds(1)) // far behind: do not burst
