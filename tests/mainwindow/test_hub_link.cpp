@@ -147,6 +147,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("fraction") << "115200.5";
         QTest::newRow("beyond 64 bits") << "99999999999999999999";
+        QTest::newRow("beyond the port's range") << "2147483648";
     }
     void bad_baud_rate() {
         QFETCH(QString, baud);
@@ -163,6 +164,29 @@ private slots:
         QVERIFY(!rig.hub->worker());
         QVERIFY(!rig.hub->connected);
         QVERIFY(rig.hub->btn_connect->isEnabled());
+    }
+
+    // A rate that reads as a number goes to the worker, whose report says
+    // why the port did not open.
+    void rate_the_port_refuses_data() {
+        QTest::addColumn<QString>("baud");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-9600";
+    }
+    void rate_the_port_refuses() {
+        QFETCH(QString, baud);
+        SimModule sim;
+        HubRig rig;
+        rig.choose(sim.port(), baud);
+        rig.hub->btn_connect->click();
+        QVERIFY(wait_for([&] { return !rig.status_line().startsWith(QStringLiteral("Connecting.. ")); }));
+        QVERIFY2(rig.statuses().contains(QStringLiteral("Connecting.. %1 @ %2").arg(sim.port(), baud)),
+                 qPrintable(rig.statuses().join('|')));
+        QVERIFY2(rig.status_line().contains(sim.port()) && rig.status_line().contains(baud),
+                 qPrintable(rig.status_line()));
+        QVERIFY(!rig.hub->connected);
+        QVERIFY(rig.hub->btn_connect->isEnabled());
+        QVERIFY(rig.hub->thread); // held until the next connect or disconnect
     }
 
     // The worker reports the link up, but the operator disconnected before
