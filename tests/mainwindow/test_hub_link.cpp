@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(rig.status_line(), QStringLiteral("Disconnected"));
     }
 
+    // A connect while the last one is still starting: that link's reports,
+    // still waiting in the queue, belong to no one any more, even when its
+    // successor happens to be built at the same address.
+    void reconnect_while_starting_ignores_the_first_link() {
+        SimModule sim;
+        HubRig rig;
+        const QString bad = rig.cwd.path() + QStringLiteral("/no-such-tty");
+        for (int round = 0; round < 5; ++round) {
+            rig.choose(sim.port());
+            rig.hub->connect_serial();
+            QThread::msleep(100); // the worker opens the port; its reports wait in the queue
+            rig.choose(bad);
+            rig.logs.clear();
+            rig.hub->connect_serial();
+            QVERIFY(wait_for([&] { return rig.status_line().contains(bad); }));
+            settle(20);
+            const QStringList st = rig.statuses();
+            QVERIFY2(st.filter(sim.port()).isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(st.join('|'))));
+            QVERIFY(!rig.hub->connected);
+            QVERIFY(rig.hub->btn_connect->isEnabled());
+            QVERIFY(!rig.hub->btn_mcuReset->isEnabled());
+            rig.hub->disconnect_serial(false);
+        }
+    }
+
     // A port that does not open leaves the link down with its thread held;
     // the next connect takes that one down first, then starts afresh.
     void connect_after_a_failed_port() {
