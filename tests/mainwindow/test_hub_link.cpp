@@ -220,8 +220,9 @@ private slots:
             rig.choose(bad);
             rig.logs.clear();
             rig.hub->connect_serial();
-            QVERIFY(wait_for([&] { return rig.status_line().contains(bad); }));
+            QVERIFY(wait_for([&] { return !rig.status_line().startsWith(QStringLiteral("Connecting.. ")); }));
             settle(20);
+            QVERIFY2(rig.status_line().contains(bad), qPrintable(rig.status_line()));
             const QStringList st = rig.statuses();
             QVERIFY2(st.filter(sim.port()).isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(st.join('|'))));
             QVERIFY(!rig.hub->connected);
