@@ -96,8 +96,9 @@ public slots:
 private:
     // Reads the preset's entry and schedules its command; failures are logged.
     void schedule_preset(const QString& cfg_key, int delay_ms);
-    void on_connection_report(zazarude::serialWorker::SerialWorker* from, bool up);
-    void on_status_report(zazarude::serialWorker::SerialWorker* from, const QString& text);
+    // link: the number of the link that reported (see link_id_).
+    void on_connection_report(quint64 link, bool up);
+    void on_status_report(quint64 link, const QString& text);
     void release_thread();
     void wire_buttons();
     // The main window and the widgets below are still there.
@@ -105,6 +106,9 @@ private:
     void show_status(const QString& text);
 
     zazarude::serialWorker::SerialWorker* worker_ = nullptr;
+    // Numbers each worker started, and changes when one is let go of: a
+    // worker's address may be reused by the next, its number never is.
+    quint64 link_id_ = 0;
     dodaz::AppCore* core_ = nullptr;
     bool _closing = false;
     bool _form_gone = false;

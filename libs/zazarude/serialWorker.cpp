@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -166,6 +167,13 @@ void LineFramer::start_discarding(qint64 held, bool ends_in_cr) {
     discarded_ = held;
     discarded_cr_ = ends_in_cr;
     partial_.clear(); // give the memory back
+}
+
+QString LineFramer::decode(const char* p, qsizetype n) {
+    // QString::fromUtf8 drops a leading byte order mark, which would turn a
+    // line of just that mark into an empty one.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(QByteArrayView(p, n));
 }
 
 void LineFramer::clear() {
@@ -351,7 +359,7 @@ void SerialWorker::Impl::post_marker() {
 }
 
 void SerialWorker::Impl::deliver(const char* p, qsizetype n) {
-    emit q->line_arrived(QString::fromUtf8(p, n));
+    emit q->line_arrived(LineFramer::decode(p, n));
     bytes_since_mark += n;
     if (++lines_since_mark >= kAckLines || bytes_since_mark >= kAckBytes)
         post_marker();

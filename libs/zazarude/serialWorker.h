@@ -63,6 +63,10 @@ public:
     template <class OnLine, class OnOverlong>
     void feed(const char* p, qsizetype n, OnLine&& on_line, OnOverlong&& on_overlong);
 
+    // The text of a line's raw bytes: UTF-8 with invalid bytes replaced by
+    // U+FFFD. A leading U+FEFF is text like any other and is kept.
+    static QString decode(const char* p, qsizetype n);
+
     // Bytes of an unfinished line held or being discarded.
     qint64 pending() const { return discarding_ ? discarded_ : partial_.size(); }
     bool discarding() const { return discarding_; }

@@ -147,6 +147,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("fraction") << "115200.5";
         QTest::newRow("beyond 64 bits") << "99999999999999999999";
+        QTest::newRow("beyond the port's range") << "2147483648";
     }
     void bad_baud_rate() {
         QFETCH(QString, baud);
@@ -165,6 +166,29 @@ private slots:
         QVERIFY(rig.hub->btn_connect->isEnabled());
     }
 
+    // A rate that reads as a number goes to the worker, whose report says
+    // why the port did not open.
+    void rate_the_port_refuses_data() {
+        QTest::addColumn<QString>("baud");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-9600";
+    }
+    void rate_the_port_refuses() {
+        QFETCH(QString, baud);
+        SimModule sim;
+        HubRig rig;
+        rig.choose(sim.port(), baud);
+        rig.hub->btn_connect->click();
+        QVERIFY(wait_for([&] { return !rig.status_line().startsWith(QStringLiteral("Connecting.. ")); }));
+        QVERIFY2(rig.statuses().contains(QStringLiteral("Connecting.. %1 @ %2").arg(sim.port(), baud)),
+                 qPrintable(rig.statuses().join('|')));
+        QVERIFY2(rig.status_line().contains(sim.port()) && rig.status_line().contains(baud),
+                 qPrintable(rig.status_line()));
+        QVERIFY(!rig.hub->connected);
+        QVERIFY(rig.hub->btn_connect->isEnabled());
+        QVERIFY(rig.hub->thread); // held until the next connect or disconnect
+    }
+
     // The worker reports the link up, but the operator disconnected before
     // that report was served: the report must not bring the link back.
     void late_report_after_disconnect_is_ignored() {
@@ -180,6 +204,32 @@ private slots:
         QVERIFY(!rig.hub->btn_disconnect->isEnabled());
         QVERIFY(!rig.hub->btn_mcuReset->isEnabled());
         QCOMPARE(rig.status_line(), QStringLiteral("Disconnected"));
+    }
+
+    // A connect while the last one is still starting: that link's reports,
+    // still waiting in the queue, belong to no one any more, even when its
+    // successor happens to be built at the same address.
+    void reconnect_while_starting_ignores_the_first_link() {
+        SimModule sim;
+        HubRig rig;
+        const QString bad = rig.cwd.path() + QStringLiteral("/no-such-tty");
+        for (int round = 0; round < 5; ++round) {
+            rig.choose(sim.port());
+            rig.hub->connect_serial();
+            QThread::msleep(100); // the worker opens the port; its reports wait in the queue
+            rig.choose(bad);
+            rig.logs.clear();
+            rig.hub->connect_serial();
+            QVERIFY(wait_for([&] { return !rig.status_line().startsWith(QStringLiteral("Connecting.. ")); }));
+            settle(20);
+            QVERIFY2(rig.status_line().contains(bad), qPrintable(rig.status_line()));
+            const QStringList st = rig.statuses();
+            QVERIFY2(st.filter(sim.port()).isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(st.join('|'))));
+            QVERIFY(!rig.hub->connected);
+            QVERIFY(rig.hub->btn_connect->isEnabled());
+            QVERIFY(!rig.hub->btn_mcuReset->isEnabled());
+            rig.hub->disconnect_serial(false);
+        }
     }
 
     // A port that does not open leaves the link down with its thread held;

@@ -15,7 +15,7 @@ struct Out {
 Out feed(const QByteArray& data, const QList<qsizetype>& cuts) {
     LineFramer f;
     Out out;
-    auto on_line = [&](const char* p, qsizetype n) { out.lines << QString::fromUtf8(p, n); };
+    auto on_line = [&](const char* p, qsizetype n) { out.lines << LineFramer::decode(p, n); };
     auto on_overlong = [&](qint64 n) { out.overlong << n; };
     qsizetype at = 0;
     for (qsizetype cut : cuts) {
@@ -53,6 +53,11 @@ private slots:
         QTest::newRow("invalid utf8 replaced") << QByteArray("a\xff\xfe"
                                                              "b\n")
                                                << QStringList{QStringLiteral("a\uFFFD\uFFFDb")} << L{} << qint64(0);
+
+        // A byte order mark is text: a line of only that mark is no empty line.
+        QTest::newRow("bom kept") << QByteArray("\xef\xbb\xbf" "a\n\xef\xbb\xbf\xef\xbb\xbf\r\n")
+                                  << QStringList{QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFF\uFEFF")} << L{}
+                                  << qint64(0);
 
         const QByteArray max_line(kMax, 'x');
         QTest::newRow("1 MiB line whole") << QByteArray("a\n" + max_line + "\nb\n")

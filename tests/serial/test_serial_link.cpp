@@ -173,11 +173,12 @@ private slots:
 
     void lines_arrive_framed() {
         link_up();
-        sim->raw(QByteArray("one\r\ntwo\n\n\r\nbad \xff\n  \nlast"));
+        sim->raw(QByteArray("one\r\ntwo\n\n\r\nbad \xff\n  \n\xef\xbb\xbf\r\nlast"));
         sim->say(QStringLiteral(" tail"));
-        QVERIFY(host->wait_lines(5));
+        QVERIFY(host->wait_lines(6));
         settle(30);
-        QCOMPARE(host->lines, (QStringList{"one", "two", QStringLiteral("bad \uFFFD"), "  ", "last tail"}));
+        QCOMPARE(host->lines,
+                 (QStringList{"one", "two", QStringLiteral("bad \uFFFD"), "  ", QStringLiteral("\uFEFF"), "last tail"}));
     }
 
     void a_hundred_thousand_lines_arrive_in_order() {
