@@ -553,18 +553,8 @@ void BinTally::set_host(dodaz::Host* h) {
 }
 
 bool BinTally::eventFilter(QObject* obj, QEvent* event) {
-    bool handled = false;
-    dodaz::guarded("BinTally.eventFilter", [&] {
-        if (!dodaz::tool_window::hide_on_close(obj, event, ui, logger(), QStringLiteral("binTally")))
-            return;
-        handled = true;
-        try {
-            emit sig_send_reset();
-        } catch (...) {
-            // The close is swallowed whatever a receiver of the reset does.
-        }
-    });
-    return handled;
+    return dodaz::tool_window::close_to_hide(obj, event, ui, logger(), QStringLiteral("binTally"),
+                                             [this] { dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); }); });
 }
 
 void BinTally::show() {

@@ -163,18 +163,10 @@ void PlaneFix::show() {
 }
 
 bool PlaneFix::eventFilter(QObject* obj, QEvent* ev) {
-    if (!dodaz::tool_window::hide_on_close(obj, ev, ui, log(), QStringLiteral("planeFix")))
-        return false;
-    dodaz::guarded("PlaneFix close", [this] {
-        if (need(chk_closeReset, "chk_closeReset")->isChecked())
-            return;
-        try {
-            emit sig_send_reset();
-        } catch (...) {
-            // The window is already hidden; a failing receiver must not undo the close.
-        }
+    return dodaz::tool_window::close_to_hide(obj, ev, ui, log(), QStringLiteral("planeFix"), [this] {
+        if (!need(chk_closeReset, "chk_closeReset")->isChecked())
+            dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
     });
-    return true;
 }
 
 QScatterSeries* PlaneFix::_make_scatter(const QString& name, double size, const QColor& fill, const QColor& stroke,

@@ -182,22 +182,12 @@ void RangeBearing::show() {
 }
 
 bool RangeBearing::eventFilter(QObject* obj, QEvent* event) {
-    bool handled = false;
-    dodaz::guarded("rangeBearing close", [&] {
-        if (!dodaz::tool_window::hide_on_close(obj, event, ui, log(), QStringLiteral("rangeBearing")))
-            return;
-        handled = true;
+    return dodaz::tool_window::close_to_hide(obj, event, ui, log(), QStringLiteral("rangeBearing"), [this] {
         if (!chk_closeReset)
             throw std::runtime_error("widget not found in form: chk_closeReset");
-        if (!chk_closeReset->isChecked()) {
-            try {
-                emit sig_send_reset();
-            } catch (...) {
-                // The window is hidden already; a failing receiver changes nothing here.
-            }
-        }
+        if (!chk_closeReset->isChecked())
+            dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
     });
-    return handled;
 }
 
 int RangeBearing::_read_reflash_ms() const {

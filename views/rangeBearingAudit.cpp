@@ -207,22 +207,12 @@ void RangeBearingAudit::show() {
 }
 
 bool RangeBearingAudit::eventFilter(QObject* obj, QEvent* event) {
-    bool handled = false;
-    dodaz::guarded("rangeBearingAudit close", [&] {
-        if (!dodaz::tool_window::hide_on_close(obj, event, ui, log(), QStringLiteral("rangeBearingAudit")))
-            return;
-        handled = true;
+    return dodaz::tool_window::close_to_hide(obj, event, ui, log(), QStringLiteral("rangeBearingAudit"), [this] {
         if (!chk_closeReset)
             throw std::runtime_error("widget not found in form: chk_closeReset");
-        if (!chk_closeReset->isChecked()) {
-            try {
-                emit sig_send_reset();
-            } catch (...) {
-                // The window is hidden already; a failing receiver changes nothing here.
-            }
-        }
+        if (!chk_closeReset->isChecked())
+            dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
     });
-    return handled;
 }
 
 int RangeBearingAudit::_read_reflash_ms() const {

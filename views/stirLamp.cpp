@@ -561,16 +561,6 @@ void StirLamp::show() {
 }
 
 bool StirLamp::eventFilter(QObject* obj, QEvent* event) {
-    bool handled = false;
-    dodaz::guarded("StirLamp.eventFilter", [&] {
-        if (!dodaz::tool_window::hide_on_close(obj, event, ui, g_log, QStringLiteral("stirLamp")))
-            return;
-        handled = true;
-        try {
-            emit sig_send_reset();
-        } catch (...) {
-            // The close is swallowed whatever a receiver of the reset does.
-        }
-    });
-    return handled;
+    return dodaz::tool_window::close_to_hide(obj, event, ui, g_log, QStringLiteral("stirLamp"),
+                                             [this] { dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); }); });
 }

@@ -245,18 +245,8 @@ void WaveBench::set_host(dodaz::Host* h) {
 }
 
 bool WaveBench::eventFilter(QObject* obj, QEvent* event) {
-    bool handled = false;
-    dodaz::guarded("WaveBench.eventFilter", [&] {
-        if (!dodaz::tool_window::hide_on_close(obj, event, ui, g_log, QStringLiteral("waveBench")))
-            return;
-        handled = true;
-        try {
-            emit sig_send_reset();
-        } catch (...) {
-            // The close is consumed whatever a receiver of the reset does.
-        }
-    });
-    return handled;
+    return dodaz::tool_window::close_to_hide(obj, event, ui, g_log, QStringLiteral("waveBench"),
+                                             [this] { dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); }); });
 }
 
 // ---- Start and the recorder ----

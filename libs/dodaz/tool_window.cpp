@@ -1,5 +1,6 @@
 #include "libs/dodaz/tool_window.h"
 
+#include "libs/dodaz/guarded.h"
 #include "libs/zazarude/app_logging.h"
 
 #include <QEvent>
@@ -20,6 +21,17 @@ bool hide_on_close(QObject* watched, QEvent* ev, QWidget* form, const zazarude::
     log.debug(word + QStringLiteral(" close"));
     ev->ignore();
     form->hide();
+    return true;
+}
+
+bool close_to_hide(QObject* watched, QEvent* ev, QWidget* form, const zazarude::app_logging::Logger& log,
+                   const QString& word, const std::function<void()>& after) {
+    if (!hide_on_close(watched, ev, form, log, word))
+        return false;
+    if (after) {
+        const std::string where = (word + QStringLiteral(" close")).toStdString();
+        guarded(where.c_str(), after);
+    }
     return true;
 }
 
