@@ -7,6 +7,7 @@
 #include "libs/dodaz/AppCore.h"
 #include "libs/dodaz/seams.h"
 #include "libs/zazarude/serialWorker.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/temp_cwd.h"
@@ -111,17 +112,7 @@ inline void check_command_timeline(const QList<WireByte>& w, const QByteArray& c
     QVERIFY2(per_char >= 3.0 && per_char <= 10.0, qPrintable(QString::number(per_char)));
 }
 
-struct Boxes {
-    QList<dodaz::seams::MessageRequest> shown;
-    dodaz::seams::Handlers saved = dodaz::seams::handlers();
-    Boxes() {
-        dodaz::seams::handlers().message = [this](const dodaz::seams::MessageRequest& r) {
-            shown.append(r);
-            return QMessageBox::Ok;
-        };
-    }
-    ~Boxes() { dodaz::seams::handlers() = saved; }
-};
+using testsupport::Boxes;
 
 struct HubRig {
     testsupport::TempCwd cwd;

@@ -3,6 +3,7 @@
 // folder with a configuration, message boxes answered and recorded, and
 // FIFO frames shaped like the simulated module's.
 #include "libs/dodaz/seams.h"
+#include "tests/support/box_recorder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fifo_capture.h"
 #include "tests/support/log_capture.h"
@@ -37,17 +38,7 @@ inline QStringList sim_frame(std::uint32_t number, int bins = 256) {
     return testsupport::fifo_frame_lines({number, sim_words(bins), testsupport::FifoFault::None});
 }
 
-struct Boxes {
-    QList<dodaz::seams::MessageRequest> shown;
-    dodaz::seams::Handlers saved = dodaz::seams::handlers();
-    Boxes() {
-        dodaz::seams::handlers().message = [this](const dodaz::seams::MessageRequest& r) {
-            shown.append(r);
-            return QMessageBox::Ok;
-        };
-    }
-    ~Boxes() { dodaz::seams::handlers() = saved; }
-};
+using testsupport::Boxes;
 
 inline const QByteArray kConfig = R"({"waveBench": {"cmd": "rftest ", "value": "never sent"}})";
 
