@@ -46,9 +46,7 @@ QString num(qint64 v) {
 }
 
 template <class T> T* need(T* w, const char* name) {
-    if (!w)
-        throw std::runtime_error(std::string("binTally: widget not found in form: ") + name);
-    return w;
+    return dodaz::ui_tools::require_found(w, QLatin1String(name), QStringLiteral("binTally"));
 }
 
 // Largest finite value and its lowest index; a NaN or infinite bin never

@@ -38,9 +38,7 @@ const zazarude::app_logging::Logger& log() {
 }
 
 template <class W> W* need(W* widget, const char* name) {
-    if (!widget)
-        fail(QStringLiteral("widget not found in form: %1").arg(QLatin1String(name)));
-    return widget;
+    return dodaz::ui_tools::require_found(widget, QLatin1String(name), QStringLiteral("planeFix"));
 }
 
 // The module's count as a whole number; an empty count is 0. A negative count

@@ -95,8 +95,7 @@ RangeBearing::RangeBearing(QObject* parent) : QObject(parent) {
         if (spin)
             spin->setRange(0, 3);
 
-    if (!lineE_reflashRate)
-        throw std::runtime_error("widget not found in form: lineE_reflashRate");
+    dodaz::ui_tools::require_found(lineE_reflashRate, QStringLiteral("lineE_reflashRate"));
     if (lineE_reflashRate->text().trimmed().isEmpty())
         lineE_reflashRate->setText(QString::number(_ms_def));
     connect(lineE_reflashRate, &QLineEdit::returnPressed, this, &RangeBearing::_on_reflash_changed);
@@ -183,8 +182,7 @@ void RangeBearing::show() {
 
 bool RangeBearing::eventFilter(QObject* obj, QEvent* event) {
     return dodaz::tool_window::close_to_hide(obj, event, ui, log(), QStringLiteral("rangeBearing"), [this] {
-        if (!chk_closeReset)
-            throw std::runtime_error("widget not found in form: chk_closeReset");
+        dodaz::ui_tools::require_found(chk_closeReset, QStringLiteral("chk_closeReset"));
         if (!chk_closeReset->isChecked())
             dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
     });
@@ -233,8 +231,7 @@ void RangeBearing::note_angle(double a) {
 }
 
 void RangeBearing::handle_rangeBearing(const DetectionResult& result) {
-    if (!chk_asmt)
-        throw std::runtime_error("widget not found in form: chk_asmt");
+    dodaz::ui_tools::require_found(chk_asmt, QStringLiteral("chk_asmt"));
     const QString wanted = chk_asmt->isChecked() ? QStringLiteral("asmt") : QStringLiteral("org");
     if (result.typ != wanted)
         return;
@@ -250,8 +247,7 @@ void RangeBearing::handle_rangeBearing(const DetectionResult& result) {
     if (n_c > 0) {
         queue_clusters(result, n_c, x_val);
     } else {
-        if (!lab_clstResult)
-            throw std::runtime_error("widget not found in form: lab_clstResult");
+        dodaz::ui_tools::require_found(lab_clstResult, QStringLiteral("lab_clstResult"));
         lab_clstResult->setText(QStringLiteral("-"));
     }
 
@@ -292,8 +288,7 @@ void RangeBearing::queue_clusters(const DetectionResult& result, std::int64_t n_
         (first[ix] && first[iz])
             ? QString::number(sample_plot::int_part(sample_plot::angle_of(*first[ix], *first[iz]), "angle"))
             : QStringLiteral("0");
-    if (!lab_clstResult)
-        throw std::runtime_error("widget not found in form: lab_clstResult");
+    dodaz::ui_tools::require_found(lab_clstResult, QStringLiteral("lab_clstResult"));
     lab_clstResult->setText(QStringLiteral("clst#1: ") + dist_text + QStringLiteral(" : ") + ang_text);
 }
 

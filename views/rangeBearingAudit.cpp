@@ -116,8 +116,7 @@ RangeBearingAudit::RangeBearingAudit(QObject* parent) : QObject(parent) {
     lineE_reflashRate = find_child_safe<QLineEdit>(ui, QStringLiteral("lineE_reflashRate"));
     chk_closeReset = find_child_safe<QCheckBox>(ui, QStringLiteral("chk_closeReset"));
 
-    if (!lineE_reflashRate)
-        throw std::runtime_error("widget not found in form: lineE_reflashRate");
+    dodaz::ui_tools::require_found(lineE_reflashRate, QStringLiteral("lineE_reflashRate"));
     if (lineE_reflashRate->text().trimmed().isEmpty())
         lineE_reflashRate->setText(QString::number(_ms_def));
     connect(lineE_reflashRate, &QLineEdit::returnPressed, this, &RangeBearingAudit::_on_reflash_changed);
@@ -208,8 +207,7 @@ void RangeBearingAudit::show() {
 
 bool RangeBearingAudit::eventFilter(QObject* obj, QEvent* event) {
     return dodaz::tool_window::close_to_hide(obj, event, ui, log(), QStringLiteral("rangeBearingAudit"), [this] {
-        if (!chk_closeReset)
-            throw std::runtime_error("widget not found in form: chk_closeReset");
+        dodaz::ui_tools::require_found(chk_closeReset, QStringLiteral("chk_closeReset"));
         if (!chk_closeReset->isChecked())
             dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
     });

@@ -47,9 +47,7 @@ const QString kForm = QStringLiteral("ui/stirLamp.ui");
 }
 
 template <class T> T* needed(T* w, const char* name) {
-    if (!w)
-        fail(QStringLiteral("stirLamp: widget not found in form: %1").arg(QLatin1String(name)));
-    return w;
+    return dodaz::ui_tools::require_found(w, QLatin1String(name), QStringLiteral("stirLamp"));
 }
 
 void setup_axes(QValueAxis* x, QValueAxis* y) {

@@ -48,9 +48,7 @@ const QString kConfigPath = QStringLiteral("./config_halvix.json");
 }
 
 template <class T> T* needed(T* w, const char* name) {
-    if (!w)
-        fail(QStringLiteral("waveBench: widget not found in form: %1").arg(QLatin1String(name)));
-    return w;
+    return dodaz::ui_tools::require_found(w, QLatin1String(name), QStringLiteral("waveBench"));
 }
 
 template <class T> T need_setting(const std::optional<T>& v, const char* name) {

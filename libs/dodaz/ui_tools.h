@@ -26,13 +26,21 @@ T* find_child_safe(const QObject* root, const QString& name) {
     return root->findChild<T*>(name);
 }
 
+// w itself; for a missing widget an error "<owner>: widget not found in form:
+// <name>" ("widget not found in form: <name>" without an owner).
+template <class T>
+T* require_found(T* w, const QString& name, const QString& owner = {}) {
+    if (!w)
+        throw std::runtime_error(
+            ((owner.isEmpty() ? QString() : owner + QStringLiteral(": ")) + QStringLiteral("widget not found in form: ") + name)
+                .toStdString());
+    return w;
+}
+
 // Like find_child_safe, but a missing widget is a clear error naming it.
 template <class T>
 T* require_child(const QObject* root, const QString& name) {
-    T* w = find_child_safe<T>(root, name);
-    if (!w)
-        throw std::runtime_error(("widget not found in form: " + name).toStdString());
-    return w;
+    return require_found(find_child_safe<T>(root, name), name);
 }
 
 } // namespace dodaz::ui_tools
