@@ -187,6 +187,15 @@ QObject* AppCore::get_dialog(const QString& key) const {
     return d ? d->obj.data() : nullptr;
 }
 
+void AppCore::rebind_hosts() {
+    std::vector<std::function<void()>> all;
+    for (const auto& d : dialogs_)
+        if (d->rebind)
+            all.push_back(d->rebind);
+    for (const auto& rebind : all)
+        rebind();
+}
+
 void AppCore::close_children() {
     // A close handler may open or close other windows: work on a snapshot.
     std::vector<std::pair<QPointer<QObject>, std::function<QWidget*()>>> all;

@@ -81,6 +81,9 @@ public:
     template <class T> T* get_dialog_as(const QString& key) const { return dynamic_cast<T*>(get_dialog(key)); }
     // Closes the form of every kept window (their own close handling runs).
     void close_children();
+    // Calls set_host(hub) again on every kept window that defines it, so the
+    // windows that take lines themselves follow a new link at once.
+    void rebind_hosts();
 
     // Bytes unchanged and contiguous on the wire, after everything sent before.
     // Dropped with a warning while the link is down.
@@ -100,6 +103,7 @@ private:
         std::function<QWidget*()> form;
         bool cmd_connected = false;
         bool reset_connected = false;
+        std::function<void()> rebind; // set_host(hub) again, for windows that have it
     };
 
     [[noreturn]] void missing_widget(const char* cls, const QString& name) const;
@@ -155,6 +159,11 @@ template <class T> T* AppCore::open_dialog(const QString& key, bool connect_cmd,
         else
             form = [] { return static_cast<QWidget*>(nullptr); };
         d = &keep(key, win, std::move(form));
+        if constexpr (requires(T & t, Host * h) { t.set_host(h); })
+            d->rebind = [this, p = QPointer<T>(win)] {
+                if (p)
+                    p->set_host(hub_);
+            };
     }
     if constexpr (has_show)
         win->show();
