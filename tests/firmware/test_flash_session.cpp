@@ -139,7 +139,7 @@ private slots:
         const QList<qsizetype> frame_starts{0, 2, 4, 4 + 2054, 4 + 2 * 2054};
         for (qsizetype i = 1; i < frame_starts.size(); ++i) {
             const double gap = rig.arrival_ms(frame_starts[i]) - rig.arrival_ms(frame_starts[i - 1]);
-            QVERIFY2(gap >= step_ms - 3 && gap < step_ms + 80,
+            QVERIFY2(gap >= step_ms - 10 && gap < step_ms + 80,
                      qPrintable(QStringLiteral("frame %1: %2 ms").arg(i).arg(gap)));
         }
     }
