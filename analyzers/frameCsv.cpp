@@ -1,15 +1,13 @@
 #include "analyzers/frameCsv.h"
 
-#include "libs/dodaz/pytext.h"
 #include "libs/zazarude/radarSP.h"
+#include "libs/zazarude/table.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <stdexcept>
-#include <vector>
 
 namespace frameCsv {
 
@@ -19,41 +17,8 @@ namespace {
     throw std::runtime_error(text.toStdString());
 }
 
-struct Column {
-    QString name;
-    QStringList cells;
-};
-
 QString hex_word(std::uint32_t w) {
     return QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-QByteArray csv_text(const QList<Column>& cols) {
-    qsizetype rows = 0;
-    for (const Column& c : cols)
-        rows = std::max(rows, c.cells.size());
-    QString out = QStringLiteral("Sample_Idx");
-    for (const Column& c : cols)
-        out += QLatin1Char(',') + c.name;
-    out += QLatin1Char('\n');
-    for (qsizetype r = 0; r < rows; ++r) {
-        out += QString::number(r);
-        for (const Column& c : cols) {
-            out += QLatin1Char(',');
-            if (r < c.cells.size())
-                out += c.cells.at(r);
-        }
-        out += QLatin1Char('\n');
-    }
-    return out.toUtf8();
-}
-
-void write_whole(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }
 
 } // namespace
@@ -72,12 +37,13 @@ QString write_frame_csv(const zazarude::radarIO::FifoDict& fifo, std::int64_t t,
     const std::uint32_t number = fifo.number[std::size_t(t)];
     const auto spectra = zazarude::radarSP::fftData_parser(fifo, t, chirps, antennas);
 
-    QList<Column> cols;
-    Column raw{QStringLiteral("Raw_Frame_Hex"), {}};
-    raw.cells.reserve(qsizetype(words.size()));
+    zazarude::Table table;
+    table.set_index_header(QStringLiteral("Sample_Idx"));
+    QStringList raw;
+    raw.reserve(qsizetype(words.size()));
     for (std::uint32_t w : words)
-        raw.cells.append(hex_word(w));
-    cols.append(std::move(raw));
+        raw.append(hex_word(w));
+    table.set_text_column(QStringLiteral("Raw_Frame_Hex"), std::move(raw));
     for (std::int64_t c = 1; c <= chirps; ++c)
         for (std::int64_t a = 1; a <= antennas; ++a) {
             const QString key = QStringLiteral("chirp%1_ant%2").arg(c).arg(a);
@@ -86,17 +52,19 @@ QString write_frame_csv(const zazarude::radarIO::FifoDict& fifo, std::int64_t t,
                 continue;
             if (it->second.empty())
                 fail(QStringLiteral("spectrum %1 holds no row").arg(key));
-            Column re{key + QStringLiteral("_Real"), {}}, im{key + QStringLiteral("_Imag"), {}},
-                mag{key + QStringLiteral("_Mag"), {}};
-            for (const auto& v : it->second.front()) {
-                re.cells.append(dodaz::pytext::number_text(v.real()));
-                im.cells.append(dodaz::pytext::number_text(v.imag()));
-                mag.cells.append(dodaz::pytext::number_text(std::abs(v)));
+            const auto& row = it->second.front();
+            zazarude::Table::Values re(row.size()), im(row.size()), mag(row.size());
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                re[k] = row[k].real();
+                im[k] = row[k].imag();
+                mag[k] = std::abs(row[k]);
             }
-            cols << re << im << mag;
+            table.set_column(key + QStringLiteral("_Real"), std::move(re));
+            table.set_column(key + QStringLiteral("_Imag"), std::move(im));
+            table.set_column(key + QStringLiteral("_Mag"), std::move(mag));
         }
     const QString path = frame_csv_path(capture_path, number);
-    write_whole(path, csv_text(cols));
+    table.write_csv(path);
     return path;
 }
 
