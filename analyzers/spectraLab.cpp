@@ -48,12 +48,12 @@ QString err_text(const std::exception& e) {
 struct ChartRow {
     const char* host;
     const char* y_title;
-    QValueAxis* SpectraLab::* axX;
-    QValueAxis* SpectraLab::* axY;
+    QValueAxis* SpectraLab::*axX;
+    QValueAxis* SpectraLab::*axY;
 };
 
 struct SeriesRow {
-    QLineSeries* SpectraLab::* series;
+    QLineSeries* SpectraLab::*series;
     const char* host;
     const char* name;
     const char* colour;
@@ -61,11 +61,11 @@ struct SeriesRow {
 
 // The members of one chirp's antenna: its real/imaginary chart and its three series.
 struct AntennaMembers {
-    QLineSeries* SpectraLab::* real;
-    QLineSeries* SpectraLab::* imag;
-    QLineSeries* SpectraLab::* mag;
-    QValueAxis* SpectraLab::* axX;
-    QValueAxis* SpectraLab::* axY;
+    QLineSeries* SpectraLab::*real;
+    QLineSeries* SpectraLab::*imag;
+    QLineSeries* SpectraLab::*mag;
+    QValueAxis* SpectraLab::*axX;
+    QValueAxis* SpectraLab::*axY;
 };
 
 const AntennaMembers& antenna_members(int chirp, int ant) {
@@ -115,7 +115,8 @@ SpectraLab::SpectraLab(QObject* parent) : QObject(parent) {
     const dodaz::myQtChart::ChartTabs layout_setup = {
         {QStringLiteral("FFT Mag R/I"),
          {QStringLiteral("widget_chirp1Mag"), QStringLiteral("widget_chirp1Ant1"), QStringLiteral("widget_chirp1Ant2"),
-          QStringLiteral("widget_chirp2Mag"), QStringLiteral("widget_chirp2Ant1"), QStringLiteral("widget_chirp2Ant2")}},
+          QStringLiteral("widget_chirp2Mag"), QStringLiteral("widget_chirp2Ant1"),
+          QStringLiteral("widget_chirp2Ant2")}},
         {QStringLiteral("DIFF"), {QStringLiteral("widget_chirp1Diff"), QStringLiteral("widget_chirp2Diff")}}};
     chart_hosts = dodaz::myQtChart::wrap_dynamic_charts_into_tabs(ui, layout_setup,
                                                                   {2, QMargins(10, 200, 10, 10), QSize(600, 300)});
@@ -192,9 +193,8 @@ void SpectraLab::build_charts() {
         this->*c.axY = built.axY;
         for (const SeriesRow& s : series)
             if (qstrcmp(s.host, c.host) == 0)
-                this->*s.series = dodaz::myQtChart::add_line_to_chart(_chart, built.axX, built.axY,
-                                                                      QString::fromUtf8(s.name),
-                                                                      QColor(QLatin1String(s.colour)), 2);
+                this->*s.series = dodaz::myQtChart::add_line_to_chart(
+                    _chart, built.axX, built.axY, QString::fromUtf8(s.name), QColor(QLatin1String(s.colour)), 2);
     }
 }
 
@@ -233,7 +233,8 @@ void SpectraLab::_load_data(const QString& path) {
         total_frames = std::int64_t(fifo_dict->number.size());
         current_frame_idx = 0;
         g_log.info(QStringLiteral("Loaded. Total Frames = ") + QString::number(total_frames));
-        needed(lab_totalFrame, "lab_totalFrame")->setText(QStringLiteral("Total Frame=") + QString::number(total_frames));
+        needed(lab_totalFrame, "lab_totalFrame")
+            ->setText(QStringLiteral("Total Frame=") + QString::number(total_frames));
         loaded_path = path;
     } catch (const std::exception& e) {
         g_log.error(QStringLiteral("Failed to load file: ") + err_text(e));
@@ -335,7 +336,8 @@ void SpectraLab::_on_timer_tick() {
 void SpectraLab::_on_save_clicked() {
     dodaz::guarded("SpectraLab._on_save_clicked", [&] {
         if (play_timer->isActive()) {
-            dodaz::seams::warning(ui, QStringLiteral("Warning"), QStringLiteral("Please pause or stop playback first."));
+            dodaz::seams::warning(ui, QStringLiteral("Warning"),
+                                  QStringLiteral("Please pause or stop playback first."));
             return;
         }
         if (!fifo_dict)
@@ -487,7 +489,8 @@ void SpectraLab::_process_and_draw_frame(std::int64_t frameIdx) {
         if (const auto d2 = _calculate_bgnr_diff(frameIdx, 2, antNum))
             draw_difference(2, *d2, frameIdx);
 
-    needed(lab_currentFrameIdx, "lab_currentFrameIdx")->setText(QStringLiteral("Current Frame=") + QString::number(frameIdx));
+    needed(lab_currentFrameIdx, "lab_currentFrameIdx")
+        ->setText(QStringLiteral("Current Frame=") + QString::number(frameIdx));
 }
 
 std::optional<std::vector<double>> SpectraLab::_calculate_bgnr_diff(std::int64_t frameIdx, std::int64_t chirp_idx,

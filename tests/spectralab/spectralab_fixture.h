@@ -75,8 +75,8 @@ struct Fixture {
         return path;
     }
     // Fields for a Run: chirps, antennas, next frame, remove-DC, guard cells.
-    void fields(const QString& chirps, const QString& ants, const QString& next, const QString& dc = QStringLiteral("0"),
-                const QString& guard = QStringLiteral("0")) {
+    void fields(const QString& chirps, const QString& ants, const QString& next,
+                const QString& dc = QStringLiteral("0"), const QString& guard = QStringLiteral("0")) {
         w->lineE_chirpNum->setText(chirps);
         w->lineE_antNum->setText(ants);
         w->lineE_nextFrameIdx->setText(next);

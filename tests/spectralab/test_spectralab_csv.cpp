@@ -46,17 +46,18 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<QStringList>("rows"); // the first rows, then the last
         // One spectrum of 16 bins: the whole frame read as chirp 1, antenna 1.
-        QTest::newRow("1x1") << 1 << 1
-                             << "Sample_Idx,Raw_Frame_Hex,chirp1_ant1_Real,chirp1_ant1_Imag,chirp1_ant1_Mag"
-                             << QStringList{"0," + hex(12, 0) + ",12,0,12", "1," + hex(12, -1) + ",12,-1,12.041594578792296",
+        QTest::newRow("1x1") << 1 << 1 << "Sample_Idx,Raw_Frame_Hex,chirp1_ant1_Real,chirp1_ant1_Imag,chirp1_ant1_Mag"
+                             << QStringList{"0," + hex(12, 0) + ",12,0,12",
+                                            "1," + hex(12, -1) + ",12,-1,12.041594578792296",
                                             "15," + hex(23, -3) + ",23,-3,23.194827009486403"};
         QTest::newRow("2x2") << 2 << 2
                              << "Sample_Idx,Raw_Frame_Hex,chirp1_ant1_Real,chirp1_ant1_Imag,chirp1_ant1_Mag,"
                                 "chirp1_ant2_Real,chirp1_ant2_Imag,chirp1_ant2_Mag,chirp2_ant1_Real,chirp2_ant1_Imag,"
                                 "chirp2_ant1_Mag,chirp2_ant2_Real,chirp2_ant2_Imag,chirp2_ant2_Mag"
                              << QStringList{"0," + hex(12, 0) + ",12,0,12,13,0,13,22,0,22,23,0,23",
-                                            "3," + hex(12, -3) + ",12,-3,12.36931687685298,13,-3,13.341664064126334,22,-3,"
-                                                                 "22.20360331117452,23,-3,23.194827009486403",
+                                            "3," + hex(12, -3) +
+                                                ",12,-3,12.36931687685298,13,-3,13.341664064126334,22,-3,"
+                                                "22.20360331117452,23,-3,23.194827009486403",
                                             "15," + hex(23, -3) + ",,,,,,,,,,,,"};
         // Two chirps of one antenna read from the same 16 words: 8 bins each.
         QTest::newRow("2x1") << 2 << 1
@@ -116,10 +117,13 @@ private slots:
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("guard");
         QTest::addColumn<int>("frame");
-        QTest::newRow("after wrapping at the end") << "50" << "0" << 0;
-        QTest::newRow("after step 7") << "7" << "0" << 7;
+        QTest::newRow("after wrapping at the end") << "50"
+                                                   << "0" << 0;
+        QTest::newRow("after step 7") << "7"
+                                      << "0" << 7;
         // A Run that stopped at the last field had already taken the index.
-        QTest::newRow("index taken, nothing drawn") << "7" << "x" << 6;
+        QTest::newRow("index taken, nothing drawn") << "7"
+                                                    << "x" << 6;
     }
     void which_frame_is_saved() {
         QFETCH(QString, next);

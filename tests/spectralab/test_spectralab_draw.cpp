@@ -189,8 +189,9 @@ private slots:
         f.load(spectest::frames(
             5, 0, 16, [](int i, int, int, int k) { return std::complex<int>(k == 4 ? 100 : i, 0); }, 2, 1));
         f.draw(3);
-        QList<QLineSeries*> ant2 = {f.w->series_chirp1Ant2_real, f.w->series_chirp1Ant2_imag, f.w->series_chirp1Ant2_mag,
-                                    f.w->series_chirp2Ant2_real, f.w->series_chirp2Ant2_imag, f.w->series_chirp2Ant2_mag};
+        QList<QLineSeries*> ant2 = {f.w->series_chirp1Ant2_real, f.w->series_chirp1Ant2_imag,
+                                    f.w->series_chirp1Ant2_mag,  f.w->series_chirp2Ant2_real,
+                                    f.w->series_chirp2Ant2_imag, f.w->series_chirp2Ant2_mag};
         for (auto* s : ant2)
             QVERIFY(s->isVisible());
         f.w->antNum = 1;
@@ -258,9 +259,8 @@ private slots:
         QFETCH(bool, full);
         QFETCH(int, idx);
         Drawn f;
-        f.load(spectest::frames(1, 0, bins, [peak](int, int, int, int k) {
-            return std::complex<int>(k == peak ? 30000 : k + 1, 0);
-        }));
+        f.load(spectest::frames(
+            1, 0, bins, [peak](int, int, int, int k) { return std::complex<int>(k == peak ? 30000 : k + 1, 0); }));
         f.w->is_full_search = full;
         f.draw(0);
         const QStringList lines = f.snr_lines();
@@ -279,7 +279,8 @@ private slots:
         f.w->is_full_search = true;
         f.w->snr_removeDC = 1;
         f.draw(0);
-        QVERIFY2(f.snr_lines().at(0).contains(QStringLiteral("(Peak:100.0 @Idx3, NoiseAvg:")), qPrintable(f.snr_lines().at(0)));
+        QVERIFY2(f.snr_lines().at(0).contains(QStringLiteral("(Peak:100.0 @Idx3, NoiseAvg:")),
+                 qPrintable(f.snr_lines().at(0)));
         f.w->snr_dc_at_end = true;
         f.draw(0);
         QVERIFY2(f.snr_lines().at(0).contains(QStringLiteral("(Peak:1000.0 @Idx0, ")), qPrintable(f.snr_lines().at(0)));

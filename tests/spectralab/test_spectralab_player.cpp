@@ -94,9 +94,9 @@ private slots:
         f.w->chk_frameByFrame->setChecked(true);
         f.w->_on_run_clicked();
         const QStringList info = f.logs(QStringLiteral("info"));
-        QCOMPARE(info.mid(0, 3), (QStringList{QStringLiteral("Loading file: ") + path,
-                                              QStringLiteral("Loaded. Total Frames = 50"),
-                                              QStringLiteral("Processing Step Frame: 1")}));
+        QCOMPARE(info.mid(0, 3),
+                 (QStringList{QStringLiteral("Loading file: ") + path, QStringLiteral("Loaded. Total Frames = 50"),
+                              QStringLiteral("Processing Step Frame: 1")}));
         QCOMPARE(drawn_frames(f), QList<int>{1});
         QCOMPARE(f.w->lineE_nextFrameIdx->text(), QStringLiteral("2"));
         QCOMPARE(f.w->current_frame_idx, 2);
@@ -216,8 +216,10 @@ private slots:
     void captures_that_do_not_load_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << "nothing.dat" << "Failed to load file: cannot read FIFO file ";
-        QTest::newRow("no complete frame") << "bad.fifo" << "Failed to load file: Failed to parse FIFO data, or data is empty.";
+        QTest::newRow("missing") << "nothing.dat"
+                                 << "Failed to load file: cannot read FIFO file ";
+        QTest::newRow("no complete frame") << "bad.fifo"
+                                           << "Failed to load file: Failed to parse FIFO data, or data is empty.";
     }
     void captures_that_do_not_load() {
         QFETCH(QString, name);
@@ -294,7 +296,8 @@ private slots:
         QTest::qWait(300);
         const QStringList errors = f.logs(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().startsWith(QStringLiteral("Auto Play stopped at frame 49: ")), qPrintable(errors.first()));
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Auto Play stopped at frame 49: ")),
+                 qPrintable(errors.first()));
         QCOMPARE(f.w->current_frame_idx, 49);
         QCOMPARE(f.w->lineE_nextFrameIdx->text(), QStringLiteral("49"));
         QVERIFY(!f.log.contains(QStringLiteral("Finished Auto Play.")));

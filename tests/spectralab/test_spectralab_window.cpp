@@ -74,11 +74,11 @@ private slots:
         Fixture f;
         const auto* w = f.w.get();
         const QList<QPair<QObject*, const char*>> widgets = {
-            {w->btn_browse, "QToolButton"},     {w->btn_run, "QPushButton"},       {w->btn_save, "QPushButton"},
-            {w->lineE_path, "QLineEdit"},       {w->lineE_chirpNum, "QLineEdit"},  {w->lineE_antNum, "QLineEdit"},
-            {w->lineE_nextFrameIdx, "QLineEdit"}, {w->lineE_removeDC, "QLineEdit"}, {w->lineE_guardCells, "QLineEdit"},
-            {w->chk_frameByFrame, "QCheckBox"}, {w->chk_fullFFTSize, "QCheckBox"}, {w->chk_dcAtEnd, "QCheckBox"},
-            {w->lab_totalFrame, "QLabel"},      {w->lab_currentFrameIdx, "QLabel"}};
+            {w->btn_browse, "QToolButton"},       {w->btn_run, "QPushButton"},       {w->btn_save, "QPushButton"},
+            {w->lineE_path, "QLineEdit"},         {w->lineE_chirpNum, "QLineEdit"},  {w->lineE_antNum, "QLineEdit"},
+            {w->lineE_nextFrameIdx, "QLineEdit"}, {w->lineE_removeDC, "QLineEdit"},  {w->lineE_guardCells, "QLineEdit"},
+            {w->chk_frameByFrame, "QCheckBox"},   {w->chk_fullFFTSize, "QCheckBox"}, {w->chk_dcAtEnd, "QCheckBox"},
+            {w->lab_totalFrame, "QLabel"},        {w->lab_currentFrameIdx, "QLabel"}};
         for (const auto& [obj, cls] : widgets) {
             QVERIFY(obj);
             QCOMPARE(obj->metaObject()->className(), cls);
@@ -94,7 +94,8 @@ private slots:
         f.w->ui->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.w->ui));
         const QSize s = f.w->ui->frameGeometry().size();
-        QVERIFY2(s.width() <= 1366 && s.height() <= 768, qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height())));
+        QVERIFY2(s.width() <= 1366 && s.height() <= 768,
+                 qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height())));
         const QSize min = f.w->ui->minimumSizeHint();
         QVERIFY(min.width() <= 1366 && min.height() <= 768);
     }
@@ -136,14 +137,22 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("y_title");
         QTest::addColumn<QStringList>("series"); // name|colour per series, in order
-        QTest::newRow("chirp1 mag") << "widget_chirp1Mag" << "Chirp1 Magnitude" << QStringList{"ant1|#3b82f6", "ant2|#880000"};
-        QTest::newRow("chirp1 ant1") << "widget_chirp1Ant1" << "Chirp1 Ant1" << QStringList{"real|#3b82f6", "imag|#ffd700"};
-        QTest::newRow("chirp1 ant2") << "widget_chirp1Ant2" << "Chirp1 Ant2" << QStringList{"real|#3b82f6", "imag|#ffd700"};
-        QTest::newRow("chirp2 mag") << "widget_chirp2Mag" << "Chirp2 Magnitude" << QStringList{"ant1|#3b82f6", "ant2|#880000"};
-        QTest::newRow("chirp2 ant1") << "widget_chirp2Ant1" << "Chirp2 Ant1" << QStringList{"real|#3b82f6", "imag|#ffd700"};
-        QTest::newRow("chirp2 ant2") << "widget_chirp2Ant2" << "Chirp2 Ant2" << QStringList{"real|#3b82f6", "imag|#ffd700"};
-        QTest::newRow("chirp1 diff") << "widget_chirp1Diff" << "Chirp1 Diff (dB)" << QStringList{"Diff Mag|#32cd32"};
-        QTest::newRow("chirp2 diff") << "widget_chirp2Diff" << "Chirp2 Diff (dB)" << QStringList{"Diff Mag|#32cd32"};
+        QTest::newRow("chirp1 mag") << "widget_chirp1Mag"
+                                    << "Chirp1 Magnitude" << QStringList{"ant1|#3b82f6", "ant2|#880000"};
+        QTest::newRow("chirp1 ant1") << "widget_chirp1Ant1"
+                                     << "Chirp1 Ant1" << QStringList{"real|#3b82f6", "imag|#ffd700"};
+        QTest::newRow("chirp1 ant2") << "widget_chirp1Ant2"
+                                     << "Chirp1 Ant2" << QStringList{"real|#3b82f6", "imag|#ffd700"};
+        QTest::newRow("chirp2 mag") << "widget_chirp2Mag"
+                                    << "Chirp2 Magnitude" << QStringList{"ant1|#3b82f6", "ant2|#880000"};
+        QTest::newRow("chirp2 ant1") << "widget_chirp2Ant1"
+                                     << "Chirp2 Ant1" << QStringList{"real|#3b82f6", "imag|#ffd700"};
+        QTest::newRow("chirp2 ant2") << "widget_chirp2Ant2"
+                                     << "Chirp2 Ant2" << QStringList{"real|#3b82f6", "imag|#ffd700"};
+        QTest::newRow("chirp1 diff") << "widget_chirp1Diff"
+                                     << "Chirp1 Diff (dB)" << QStringList{"Diff Mag|#32cd32"};
+        QTest::newRow("chirp2 diff") << "widget_chirp2Diff"
+                                     << "Chirp2 Diff (dB)" << QStringList{"Diff Mag|#32cd32"};
     }
     void charts() {
         QFETCH(QString, host);
