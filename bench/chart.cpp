@@ -111,10 +111,9 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     const QString dir = argc > 3 ? QString::fromLocal8Bit(argv[3]) : tmp.path();
     std::printf("%d points, 2400 x 1200 pixels at 200 dpi\n", points);
-    report("scatter, markers", chart::plot_scatter(scatter_description(points), {12, 6}),
-           dir + "/bench_scatter", runs);
-    report("stacked 2 rows, markers", chart::plot_nx1_subplots(stacked_description(points), 2),
-           dir + "/bench_stacked", runs);
+    report("scatter, markers", chart::plot_scatter(scatter_description(points), {12, 6}), dir + "/bench_scatter", runs);
+    report("stacked 2 rows, markers", chart::plot_nx1_subplots(stacked_description(points), 2), dir + "/bench_stacked",
+           runs);
     // Lines through smooth traces (a noisy trace of 25,000 points a series
     // paints most of the plot area over and over, at several seconds).
     chart::Description lines;

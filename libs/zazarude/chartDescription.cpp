@@ -7,8 +7,8 @@
 namespace zazarude::chart {
 namespace {
 
-constexpr std::array kStyleKeys{"title", "xlabel", "ylabel",      "alpha", "style",    "size",
-                                "series_per_subplot", "xtick", "ytick", "ytick_minor", "ratio", "x-invert"};
+constexpr std::array kStyleKeys{"title", "xlabel", "ylabel",      "alpha", "style",   "size", "series_per_subplot",
+                                "xtick", "ytick",  "ytick_minor", "ratio", "x-invert"};
 
 } // namespace
 
@@ -64,7 +64,9 @@ const Description::Value* Description::find(const QString& key) const {
     return nullptr;
 }
 
-bool Description::has(const QString& key) const { return find(key) != nullptr; }
+bool Description::has(const QString& key) const {
+    return find(key) != nullptr;
+}
 
 void Description::remove(const QString& key) {
     style_.erase(std::remove_if(style_.begin(), style_.end(), [&](const auto& kv) { return kv.first == key; }),

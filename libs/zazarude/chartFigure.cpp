@@ -39,12 +39,17 @@ QSize Figure::pixel_size(double dpi) const {
         throw std::invalid_argument("dpi must be a positive number");
     const double w = std::round(figsize_.width() * dpi), h = std::round(figsize_.height() * dpi);
     if (w < 1 || h < 1 || w * h > kMaxPixels)
-        throw std::invalid_argument(QStringLiteral("a figure of %1 x %2 pixels cannot be drawn").arg(w).arg(h).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("a figure of %1 x %2 pixels cannot be drawn").arg(w).arg(h).toStdString());
     return QSize(int(w), int(h));
 }
 
-QImage Figure::render(double dpi) const { return ChartRenderer(*this, dpi).draw(); }
+QImage Figure::render(double dpi) const {
+    return ChartRenderer(*this, dpi).draw();
+}
 
-std::vector<Figure::Panel> Figure::panels(double dpi) const { return ChartRenderer(*this, dpi).panels(); }
+std::vector<Figure::Panel> Figure::panels(double dpi) const {
+    return ChartRenderer(*this, dpi).panels();
+}
 
 } // namespace zazarude::chart

@@ -18,19 +18,26 @@ constexpr std::array<QRgb, 10> kCycle{0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x
 // Pixel coordinates far outside the image are pulled in, so the rasteriser
 // never sees values it cannot hold.
 constexpr double kFar = 1e6;
-double tame(double v) { return std::clamp(v, -kFar, kFar); }
+double tame(double v) {
+    return std::clamp(v, -kFar, kFar);
+}
 
 // Points per polyline piece of a line series.
 constexpr size_t kPiece = 64;
 
-double x_at(const Series& s, size_t i) { return s.has_x ? s.x[i] : double(i); }
+double x_at(const Series& s, size_t i) {
+    return s.has_x ? s.x[i] : double(i);
+}
 
 // Default style of a series when the description gives none.
 QString default_style(Figure::Kind k) {
     switch (k) {
-    case Figure::Kind::Stacked: return QStringLiteral("-");
-    case Figure::Kind::Scatter: return QStringLiteral("o");
-    case Figure::Kind::MultiSeries: return QStringLiteral("-o");
+    case Figure::Kind::Stacked:
+        return QStringLiteral("-");
+    case Figure::Kind::Scatter:
+        return QStringLiteral("o");
+    case Figure::Kind::MultiSeries:
+        return QStringLiteral("-o");
     }
     return QStringLiteral("o");
 }
@@ -49,7 +56,9 @@ struct Range {
 
 } // namespace
 
-QColor series_colour(int i) { return QColor::fromRgb(kCycle[size_t(i) % kCycle.size()]); }
+QColor series_colour(int i) {
+    return QColor::fromRgb(kCycle[size_t(i) % kCycle.size()]);
+}
 
 QFont chart_font(int pixel_size) {
     QFont f;
@@ -151,8 +160,8 @@ void ChartRenderer::place() {
         legend_w = std::max(legend_w, plan.legend.width());
     }
     const double lx = fig_.legend_position().x();
-    const double right = pad * 2 + std::max(tick.horizontalAdvance(QStringLiteral("0000")) / 2,
-                                            lx >= 1 ? legend_w + pad * 2 : 0.0);
+    const double right =
+        pad * 2 + std::max(tick.horizontalAdvance(QStringLiteral("0000")) / 2, lx >= 1 ? legend_w + pad * 2 : 0.0);
 
     const int rows = int(plans_.size());
     const double gap = rows > 1 ? pt(14) : 0;
@@ -221,7 +230,8 @@ QImage ChartRenderer::draw() const {
     if (!title.isEmpty()) {
         p.setFont(title_font_);
         const double h = QFontMetricsF(title_font_).height();
-        p.drawText(QRectF(0, first.top() - pt(4) - h, size_.width(), h).adjusted(first.left(), 0, -(size_.width() - first.right()), 0),
+        p.drawText(QRectF(0, first.top() - pt(4) - h, size_.width(), h)
+                       .adjusted(first.left(), 0, -(size_.width() - first.right()), 0),
                    Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, title);
     }
     const QString xlabel = desc_.text(QStringLiteral("xlabel")).value_or(QString());
