@@ -559,6 +559,69 @@ private slots:
         }
     }
 
+    // A second press 100 ms after the first: its own reset at once and its
+    // own command 500 ms after it, both commands in press order.
+    void two_presses_100ms_apart_data() {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("sent"); // "cmd|value" in order
+        QTest::newRow("ListenPass") << "ListenPass"
+                                    << "btn_start"
+                                    << "btn_start" << QStringList{"rx|", "rx|"};
+        QTest::newRow("ToneBurst, fields changed between")
+            << "ToneBurst"
+            << "btn_start"
+            << "btn_start" << QStringList{"cw |61000 0 5", "cw |62000 -10 5"};
+        QTest::newRow("KnobBoard Init") << "KnobBoard"
+                                        << "btn_init"
+                                        << "btn_init" << QStringList{"param|", "param|"};
+        QTest::newRow("ChatterDial, error then debug") << "ChatterDial"
+                                                       << "btn_error"
+                                                       << "btn_debug" << QStringList{"log |0", "log |2"};
+        QTest::newRow("PowerWalker, 1 then 2") << "PowerWalker"
+                                               << "btn_checkPoint1"
+                                               << "btn_checkPoint2" << QStringList{"cp |1", "cp |2"};
+    }
+    void two_presses_100ms_apart() {
+        QFETCH(QString, cls);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, sent);
+        TempCwd cwd;
+        cwd.write(QStringLiteral("config_halvix.json"), R"({"listenPass": "rx", "toneBurst": "cw ",
+            "knobBoard": "param", "sysLogError": ["log ", "0"], "sysLogDebug": ["log ", "2"],
+            "bringUpCP1": ["cp ", "1"], "bringUpCP2": ["cp ", "2"]})");
+        Boxes boxes;
+        auto d = make_dialog(cls);
+        auto* tone = dynamic_cast<ToneBurst*>(d.get());
+        if (tone)
+            tone->lineE_freq->setText(QStringLiteral("61000"));
+        QElapsedTimer t;
+        QList<double> reset_at, cmd_at;
+        QStringList got;
+        connect(d.get(), &DialogFrame::sig_send_reset, this, [&] { reset_at << double(t.nsecsElapsed()) / 1e6; });
+        connect(d.get(), &DialogFrame::sig_send_cmd, this, [&](const QString& c, const QString& v) {
+            cmd_at << double(t.nsecsElapsed()) / 1e6;
+            got << c + QLatin1Char('|') + v;
+        });
+        t.start();
+        press(d.get(), first);
+        settle(100);
+        if (tone) {
+            tone->lineE_freq->setText(QStringLiteral("62000"));
+            tone->combo_txPower->setCurrentIndex(1);
+        }
+        press(d.get(), second);
+        QVERIFY(QTest::qWaitFor([&] { return got.size() == 2; }, 3000));
+        settle(50);
+        QCOMPARE(got, sent);
+        QCOMPARE(reset_at.size(), 2);
+        QVERIFY2(reset_at[1] - reset_at[0] >= 98, qPrintable(QString::number(reset_at[1] - reset_at[0])));
+        QVERIFY2(cmd_at[0] - reset_at[0] >= 495 && cmd_at[1] - reset_at[1] >= 495,
+                 qPrintable(QStringLiteral("%1 %2").arg(cmd_at[0] - reset_at[0]).arg(cmd_at[1] - reset_at[1])));
+    }
+
     // Hiding the window right after a press cancels nothing.
     void close_after_press_still_sends() {
         TempCwd cwd;
