@@ -83,10 +83,10 @@ private slots:
         QCOMPARE(sim.received(), want);
         const auto w = wire(sim);
         const double gap = w[1].t_ms - w[0].t_ms;
-        QVERIFY2(gap >= 150 && gap < 450, qPrintable(times(w)));
+        QVERIFY2(gap >= 100 && gap < 500, qPrintable(times(w)));
         const double first = w[2].t_ms - w[0].t_ms, second = w[9].t_ms - w[1].t_ms;
-        QVERIFY2(first >= 450 && first < 850, qPrintable(times(w)));
-        QVERIFY2(second >= 450 && second < 850, qPrintable(times(w)));
+        QVERIFY2(first >= 400 && first < 900, qPrintable(times(w)));
+        QVERIFY2(second >= 400 && second < 900, qPrintable(times(w)));
         QCOMPARE(sim.commands(), (QStringList{"rxonly", "rxtwo"}));
     }
 

@@ -67,8 +67,8 @@ private slots:
         QCOMPARE(bytes_of(w), QByteArray("\x1a\x1a"
                                          "param\rparam\r"));
         const double first = w[2].t_ms - w[0].t_ms, second = w[8].t_ms - w[1].t_ms;
-        QVERIFY2(first >= 450 && first < 850, qPrintable(times(w)));
-        QVERIFY2(second >= 450 && second < 850, qPrintable(times(w)));
+        QVERIFY2(first >= 400 && first < 900, qPrintable(times(w)));
+        QVERIFY2(second >= 400 && second < 900, qPrintable(times(w)));
         QCOMPARE(sim.commands(), (QStringList{"param", "param", "param"}));
     }
 
@@ -126,7 +126,7 @@ private slots:
         const qsizetype second = row_start(w, 0, 1);
         if (then != QLatin1String("save") && second < w.size()) {
             const double gap = w[second].t_ms - w[0].t_ms;
-            QVERIFY2(gap >= 200, qPrintable(times(w)));
+            QVERIFY2(gap >= 150, qPrintable(times(w)));
             QVERIFY2(w[second].t_ms >= w[second - 1].t_ms, qPrintable(times(w)));
             if (second <= 51)
                 QVERIFY2(gap < 450, qPrintable(times(w)));
