@@ -10,6 +10,9 @@ set(_hub_windows
   listenPass
   toneBurst
   spectraLab
+  knobBoard
+  chatterDial
+  powerWalk
 )
 halvix_library(consoleHub
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consoleHub.cpp ${CMAKE_CURRENT_LIST_DIR}/consoleHub.h
