@@ -17,6 +17,16 @@ zazarude::app_logging::Logger& log() {
     return l;
 }
 
+// Characters outside ASCII are dropped: the module reads ASCII commands.
+QByteArray ascii_only(const QString& text) {
+    QByteArray chars;
+    chars.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() < 0x80)
+            chars.append(char(c.unicode()));
+    return chars;
+}
+
 // These stay usable without a module: the analyzers and the RF test's replay.
 bool always_enabled(const QWidget* w) {
     const QString n = w->objectName();
@@ -116,11 +126,7 @@ void AppCore::send_bytes(const QByteArray& bytes) {
 }
 
 void AppCore::send_keystrokes(const QString& text, int per_char_ms) {
-    QByteArray chars;
-    chars.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() < 0x80)
-            chars.append(char(c.unicode()));
+    QByteArray chars = ascii_only(text);
     {
         std::lock_guard lock(link_mutex_);
         if (up_ && txq_) {
@@ -129,6 +135,17 @@ void AppCore::send_keystrokes(const QString& text, int per_char_ms) {
         }
     }
     log().warning(QStringLiteral("send_keystrokes: no link, text dropped: ") + text);
+}
+
+void AppCore::send_command(const QByteArray& bytes, const QString& text, int lead_ms, int per_char_ms) {
+    {
+        std::lock_guard lock(link_mutex_);
+        if (up_ && txq_) {
+            txq_->push_command(bytes, ascii_only(text), std::max(0, per_char_ms), std::max(0, lead_ms));
+            return;
+        }
+    }
+    log().warning(QStringLiteral("send_command: no link, %1 bytes and text dropped: ").arg(bytes.size()) + text);
 }
 
 // ---- tool windows ----

@@ -91,6 +91,10 @@ public:
     // Types the ASCII characters of text (others are dropped) one every
     // per_char_ms, then a carriage return per_char_ms after the last.
     void send_keystrokes(const QString& text, int per_char_ms = 5);
+    // A command: its bytes, then lead_ms later the text typed as by
+    // send_keystrokes. Both are queued as one unit, so a second command sent
+    // during the pause goes out after this one's carriage return.
+    void send_command(const QByteArray& bytes, const QString& text, int lead_ms, int per_char_ms = 5);
 
 public slots:
     // Shows text on the main window's status line and logs it at debug level.

@@ -71,7 +71,8 @@ public:
             TxEntry e = std::move(entries_.front());
             entries_.pop_front();
             if (e.keystrokes)
-                job_ = Job{std::move(e.bytes), std::chrono::milliseconds(std::max(0, e.per_char_ms)), 0, now};
+                job_ = Job{std::move(e.bytes), std::chrono::milliseconds(std::max(0, e.per_char_ms)), 0,
+                           now + std::chrono::milliseconds(std::max(0, e.lead_ms))};
             else
                 out.append(e.bytes);
         }
@@ -141,8 +142,18 @@ void TxQueue::push(QByteArray block) {
     push_entry(TxEntry{std::move(block), false, 0});
 }
 
-void TxQueue::push_keystrokes(QByteArray chars, int per_char_ms) {
-    push_entry(TxEntry{std::move(chars), true, per_char_ms});
+void TxQueue::push_keystrokes(QByteArray chars, int per_char_ms, int lead_ms) {
+    push_entry(TxEntry{std::move(chars), true, per_char_ms, lead_ms});
+}
+
+void TxQueue::push_command(QByteArray block, QByteArray chars, int per_char_ms, int lead_ms) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!block.isEmpty())
+            entries_.push_back(TxEntry{std::move(block), false, 0, 0});
+        entries_.push_back(TxEntry{std::move(chars), true, per_char_ms, lead_ms});
+    }
+    emit queued();
 }
 
 std::deque<TxEntry> TxQueue::take_all() {

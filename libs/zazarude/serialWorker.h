@@ -23,11 +23,14 @@ namespace zazarude::serialWorker {
 // One entry of the transmit queue: a block of bytes that goes out whole, or a
 // keystroke job that types its characters one every per_char_ms and then a
 // carriage return per_char_ms after the last. Nothing queued behind a
-// keystroke job goes out before its carriage return.
+// keystroke job goes out before its carriage return. A job's lead_ms is a
+// pause before its first character, counted from when everything queued
+// before it has gone out, so a command and its typed value stay one unit.
 struct TxEntry {
     QByteArray bytes;
     bool keystrokes = false;
     int per_char_ms = 0;
+    int lead_ms = 0;
 };
 
 // The transmit queue, safe between threads. The worker is woken as soon as
@@ -36,7 +39,10 @@ class TxQueue : public QObject {
     Q_OBJECT
 public:
     void push(QByteArray block);
-    void push_keystrokes(QByteArray chars, int per_char_ms);
+    void push_keystrokes(QByteArray chars, int per_char_ms, int lead_ms = 0);
+    // A block and a keystroke job queued next to each other under one lock,
+    // so no entry from another thread can come between them.
+    void push_command(QByteArray block, QByteArray chars, int per_char_ms, int lead_ms);
     // Everything queued so far, oldest first.
     std::deque<TxEntry> take_all();
     bool empty() const;

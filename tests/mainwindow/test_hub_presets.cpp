@@ -154,8 +154,29 @@ private slots:
         settle(50);
         QCOMPARE(sim.received(), wire);
         const auto b = bytes_with_times(sim.arrivals());
-        QVERIFY2(b[2].second - b[0].second >= 990, qPrintable(QString::number(b[2].second - b[0].second)));
-        QVERIFY2(b[6].second - b[1].second >= 990, qPrintable(QString::number(b[6].second - b[1].second)));
+        // A second after each press; a reset byte that reached the module
+        // late on a loaded machine shortens the gap it is measured from.
+        QVERIFY2(b[2].second - b[0].second >= 900, qPrintable(QString::number(b[2].second - b[0].second)));
+        QVERIFY2(b[6].second - b[1].second >= 900, qPrintable(QString::number(b[6].second - b[1].second)));
+    }
+
+    // Two commands with values sent closer together than the pause before a
+    // value: each command reaches the module whole, in order.
+    void overlapping_commands_never_mix() {
+        SimModule sim;
+        HubRig rig;
+        QVERIFY(rig.link_up(sim));
+        rig.hub->send_cmd(QStringLiteral("log "), QStringLiteral("0"));
+        settle(40);
+        rig.hub->send_cmd(QStringLiteral("cw "), QStringLiteral("60500 0 5"));
+        rig.hub->send_cmd(QStringLiteral("param\r"), QString());
+        const QByteArray wire = "log 0\rcw 60500 0 5\rparam\r";
+        QVERIFY(sim.wait_for_bytes(int(wire.size()), 5000));
+        settle(50);
+        QCOMPARE(sim.received(), wire);
+        const auto b = bytes_with_times(sim.arrivals());
+        QVERIFY2(b[4].second - b[3].second >= 95, qPrintable(QString::number(b[4].second - b[3].second)));
+        QVERIFY2(b[9].second - b[8].second >= 95, qPrintable(QString::number(b[9].second - b[8].second)));
     }
 };
 

@@ -122,6 +122,25 @@ private slots:
         QVERIFY(t[10] - t[6] >= 4 * 5 - 8);
     }
 
+    // A command and its typed value are one unit: the value starts its lead
+    // after the command's bytes, and a second command queued during that
+    // pause goes out only after the first one's carriage return.
+    void commands_keep_their_value_together() {
+        link_up();
+        auto* core = host->core();
+        core->send_command("log ", QStringLiteral("0"), 120, 5);
+        settle(30); // inside the first command's pause
+        core->send_command("log ", QStringLiteral("2"), 120, 5);
+        const QByteArray want = "log 0\rlog 2\r";
+        QVERIFY(sim->wait_for_bytes(int(want.size()), 5000));
+        settle(30);
+        QCOMPARE(sim->received(), want);
+        const QList<double> t = byte_times(*sim);
+        QVERIFY2(t[4] - t[3] >= 95, qPrintable(QString::number(t[4] - t[3]))); // lead after "log "
+        QVERIFY2(t[10] - t[9] >= 95, qPrintable(QString::number(t[10] - t[9])));
+        QVERIFY(t[6] >= t[5]); // second command after the first carriage return
+    }
+
     // Blocks from two threads stay whole and keep each thread's order.
     void blocks_from_two_threads_stay_whole() {
         link_up();
@@ -161,6 +180,9 @@ private slots:
         QVERIFY(logs.contains(QStringLiteral("send_bytes: no link, 6 bytes dropped"), QStringLiteral("warning")));
         QVERIFY(
             logs.contains(QStringLiteral("send_keystrokes: no link, text dropped: early"), QStringLiteral("warning")));
+        host->core()->send_command("log ", QStringLiteral("1"), 120);
+        QVERIFY(logs.contains(QStringLiteral("send_command: no link, 4 bytes and text dropped: 1"),
+                              QStringLiteral("warning")));
         host->connect_serial(sim->port());
         QVERIFY(host->wait_connected(true));
         host->core()->send_bytes("now\r");
