@@ -3,7 +3,9 @@
 // force before are restored when it goes.
 #include "libs/dodaz/seams.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QList>
 #include <QTimer>
@@ -50,6 +52,9 @@ struct NestedBoxes {
                     loop.quit();
             });
             poll.start(5);
+            // A real box posts events as it opens (layout, paint); that is
+            // also what lets reports already queued be delivered inside it.
+            QCoreApplication::postEvent(&loop, new QEvent(QEvent::User));
             loop.exec();
             --open_now;
             return QMessageBox::Ok;
