@@ -130,7 +130,7 @@ private slots:
         QVERIFY(errors[0].startsWith(QStringLiteral("FW update error: ")));
         QCOMPARE(errors[1], kFailed);
         QVERIFY(!rig.window_log(QStringLiteral("info")).contains(kDone));
-        // Five of the nine steps done: the bar shows 4 of 9 and stays there.
+        // Four of the nine steps done: the bar shows 4 of 9 and stays there.
         QCOMPARE(rig.win->progress_update->value(), 4 * 100 / 9);
         QVERIFY(rig.win->btn_update->isEnabled());
         const auto parts = flashimage::split_parts(counting(6 * 2048));
@@ -160,6 +160,9 @@ private slots:
         rig.win->ui->close();
         QVERIFY(!rig.win->ui->isVisible());
         rig.win->ui->show();
+        // Another image and address now change nothing of the running job.
+        rig.pick(rig.file(QStringLiteral("other.bin"), QByteArray(5000, '\x22')));
+        rig.win->lineE_startAddr->setText(QStringLiteral("0"));
         rig.win->ui->close();
         QVERIFY(rig.wait_end());
         QVERIFY(rig.wait_routed(QStringLiteral("APP READY")));
@@ -170,6 +173,21 @@ private slots:
         const QStringList info = rig.window_log(QStringLiteral("info"));
         QCOMPARE(info.count(kExitLog), 1);
         QVERIFY(info.indexOf(kDone) < info.indexOf(kExitLog));
+    }
+
+    // A window opened before a reconnect hears the new link's answers.
+    void window_follows_a_new_link() {
+        WindowRig rig;
+        rig.open();
+        rig.hub->btn_disconnect->click();
+        QVERIFY(wait_for([&] { return !rig.hub->connected; }));
+        QVERIFY(rig.link_up(rig.sim));
+        const QByteArray image = counting(2048, 1);
+        rig.pick(rig.file(QStringLiteral("app.bin"), image));
+        rig.update(QStringLiteral("0"));
+        QVERIFY(rig.wait_end());
+        QVERIFY(rig.window_log(QStringLiteral("info")).contains(kDone));
+        QCOMPARE(read_file(rig.flashed), image);
     }
 
     // "Invalid File" keeps the earlier image and shows its path again;
