@@ -13,6 +13,7 @@ set(_hub_windows
   knobBoard
   chatterDial
   powerWalk
+  flashLoader
 )
 halvix_library(consoleHub
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consoleHub.cpp ${CMAKE_CURRENT_LIST_DIR}/consoleHub.h
