@@ -11,7 +11,8 @@ namespace zazarude {
 namespace {
 
 // Column names within one AP and index, in column order.
-const char* const kNames2D[] = {"raw_x", "raw_z", "raw_r", "raw_pow_r", "raw_a", "clst_x", "clst_z", "clst_r", "clst_a"};
+const char* const kNames2D[] = {"raw_x",  "raw_z",  "raw_r",  "raw_pow_r", "raw_a",
+                                "clst_x", "clst_z", "clst_r", "clst_a"};
 const char* const kNames3D[] = {"raw_x",  "raw_y",  "raw_z",  "raw_r",  "raw_pow_r", "raw_a",
                                 "clst_x", "clst_y", "clst_z", "clst_r", "clst_a"};
 
@@ -58,7 +59,9 @@ QStringList LocationTableWriter::columns(bool three_d) {
     for (const char* ap : {"ap0", "ap1"})
         for (int i = 0; i < kIndices; ++i)
             for (int f = 0; f < (three_d ? int(std::size(kNames3D)) : int(std::size(kNames2D))); ++f)
-                out << QStringLiteral("%1_%2%3").arg(QLatin1String(ap), QLatin1String(three_d ? kNames3D[f] : kNames2D[f])).arg(i);
+                out << QStringLiteral("%1_%2%3")
+                           .arg(QLatin1String(ap), QLatin1String(three_d ? kNames3D[f] : kNames2D[f]))
+                           .arg(i);
     return out;
 }
 

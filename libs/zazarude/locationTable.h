@@ -47,7 +47,7 @@ private:
 
     QIODevice& out_;
     bool three_d_;
-    int fields_;  // columns per AP and index
+    int fields_;                               // columns per AP and index
     std::vector<std::optional<double>> cells_; // one row without the frame
     std::uint64_t frame_ = 0;
     bool open_ = false;
