@@ -1,6 +1,7 @@
 #include "libs/zazarude/locationTable.h"
 
 #include "libs/zazarude/radarSP.h"
+#include "libs/zazarude/table.h"
 
 #include <QIODevice>
 #include <charconv>
@@ -22,13 +23,6 @@ struct Layout {
 };
 constexpr Layout kLayout2D{0, -1, 1, 2, 3, 4, 5, -1, 6, 7, 8};
 constexpr Layout kLayout3D{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-
-// Shortest text that reads back to the same double.
-void append_number_cell(std::string& out, double v) {
-    char num[32];
-    const auto res = std::to_chars(num, num + sizeof num, v);
-    out.append(num, res.ptr);
-}
 
 // The buffered text is handed to the device in pieces of about this size.
 constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
@@ -69,7 +63,7 @@ LocationTableWriter::LocationTableWriter(QIODevice& out, bool three_d)
     : out_(out), three_d_(three_d), fields_(three_d ? int(std::size(kNames3D)) : int(std::size(kNames2D))),
       cells_(std::size_t(2 * kIndices * fields_)) {
     buf_.reserve(kFlushBytes + 4096);
-    buf_ += columns(three_d).join(QLatin1Char(',')).toStdString();
+    buf_ += columns(three_d).join(QLatin1Char(',')).toUtf8();
     buf_ += '\n';
 }
 
@@ -130,11 +124,11 @@ void LocationTableWriter::fill_ap(const parseTools::LocationLine& line) {
 void LocationTableWriter::write_row() {
     char num[32];
     const auto fr = std::to_chars(num, num + sizeof num, frame_);
-    buf_.append(num, fr.ptr);
+    buf_.append(num, int(fr.ptr - num));
     for (auto& cell : cells_) {
         buf_ += ',';
         if (cell) {
-            append_number_cell(buf_, *cell);
+            append_csv_number(buf_, *cell);
             cell.reset();
         }
     }
@@ -146,11 +140,11 @@ void LocationTableWriter::write_row() {
 }
 
 void LocationTableWriter::flush_buffer(bool force) {
-    if (buf_.empty() || (!force && buf_.size() < kFlushBytes))
+    if (buf_.isEmpty() || (!force && std::size_t(buf_.size()) < kFlushBytes))
         return;
-    if (out_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
+    if (out_.write(buf_) != buf_.size())
         throw std::runtime_error("write failed: " + out_.errorString().toStdString());
-    buf_.clear();
+    buf_.resize(0); // keeps the capacity for the next rows
 }
 
 void LocationTableWriter::finish() {

@@ -10,6 +10,7 @@
 // AP's cells, so a row never mixes the groups of two lines.
 #include "libs/zazarude/parseTools.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
@@ -53,7 +54,7 @@ private:
     bool open_ = false;
     bool ap_filled_[2] = {false, false};
     std::int64_t rows_ = 0;
-    std::string buf_;
+    QByteArray buf_;
 };
 
 } // namespace zazarude

@@ -406,4 +406,8 @@ Table Table::read_csv(const QString& path, const ReadOptions& options) {
     return from_csv(f.readAll(), path, options);
 }
 
+void append_csv_number(QByteArray& out, double v) {
+    append_number(out, v);
+}
+
 } // namespace zazarude

@@ -118,4 +118,9 @@ private:
     QString index_header_;
 };
 
+// A number cell as the tables write it: its shortest round-trip form, and
+// nothing (an empty cell) for a missing value. Writers that stream rows of
+// their own use this, so every table file formats numbers the same way.
+void append_csv_number(QByteArray& out, double v);
+
 } // namespace zazarude

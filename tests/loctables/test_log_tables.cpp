@@ -1,6 +1,7 @@
 // Location logs converted to their "org" and "asmt" tables.
 #include "csv_text.h"
 #include "libs/zazarude/parseTools.h"
+#include "libs/zazarude/radarIO.h"
 #include "tests/support/temp_cwd.h"
 
 #include <QDir>
@@ -249,6 +250,49 @@ private slots:
         const CsvText t = read_csv_text(c.org);
         QCOMPARE(t.rows.size(), 2);
         QCOMPARE(t.rows[1][0], QStringLiteral("3"));
+    }
+
+    // The written tables read back through the readers the jobs use, whole
+    // or only the columns asked for.
+    void tables_read_back() {
+        Converted c("[LOC2D] ap0 org fn=3 raw=1 (,850,858.5,3021) clst=1 (118,845,853)\n"
+                    "[LOC2D] ap1 org fn=4 raw=1 (1,2,3,4) clst=0\n",
+                    false);
+        const zazarude::Table all = zazarude::radarIO::read_kq73z_csv_2APN(c.org);
+        QCOMPARE(all.column_names(), expected_header(false));
+        QCOMPARE(all.row_count(), 2);
+        QCOMPARE(all.value(0, "ap0_raw_z0"), 850.0);
+        QVERIFY(zazarude::Table::is_missing(all.value(0, "ap0_raw_x0")));
+        QCOMPARE(all.value(1, "frame"), 4.0);
+        const zazarude::Table some =
+            zazarude::radarIO::read_kq73z_csv_2APN(c.org, {"ap0_clst_r0", "ap1_raw_x0", "ap9_raw_x0"});
+        QCOMPARE(some.column_names(), (QStringList{"frame", "ap0_clst_r0", "ap1_raw_x0"}));
+        QCOMPARE(some.column("ap0_clst_r0").size(), std::size_t(2));
+        QCOMPARE(some.value(1, "ap1_raw_x0"), 1.0);
+    }
+
+    void detout_tables_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("error"); // "" when it reads
+        QTest::newRow("flags") << QByteArray("frame,detout\n1,0\n2,1\n") << "";
+        QTest::newRow("no detout column") << QByteArray("frame,other\n1,5\n") << "";
+        QTest::newRow("flag of 2") << QByteArray("frame,detout\n1,0\n2,2\n") << "row 1: detout is 2, not 0 or 1";
+        QTest::newRow("empty flag") << QByteArray("frame,detout\n1,\n") << "row 0: detout is empty, not 0 or 1";
+        QTest::newRow("text") << QByteArray("frame,detout\n1,yes\n") << "\"yes\" is not a number";
+    }
+    void detout_tables() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, error);
+        testsupport::TempCwd cwd;
+        const QString p = cwd.write(QStringLiteral("10_r_s_detout.csv"), csv);
+        try {
+            const zazarude::Table t = zazarude::radarIO::read_kq73z_csv_detout(p);
+            QVERIFY2(error.isEmpty(), "no error");
+            QCOMPARE(t.row_count(), csv.count('\n') - 1);
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(!error.isEmpty() && text.contains(error) && text.contains(p), qPrintable(text));
+        }
     }
 
     // Failures name the file and leave earlier tables as they were.
