@@ -63,7 +63,7 @@ LocationTableWriter::LocationTableWriter(QIODevice& out, bool three_d)
     : out_(out), three_d_(three_d), fields_(three_d ? int(std::size(kNames3D)) : int(std::size(kNames2D))),
       cells_(std::size_t(2 * kIndices * fields_)) {
     buf_.reserve(kFlushBytes + 4096);
-    buf_ += columns(three_d).join(QLatin1Char(',')).toUtf8();
+    buf_ += columns(three_d).join(QLatin1Char(',')).toStdString();
     buf_ += '\n';
 }
 
@@ -124,14 +124,23 @@ void LocationTableWriter::fill_ap(const parseTools::LocationLine& line) {
 void LocationTableWriter::write_row() {
     char num[32];
     const auto fr = std::to_chars(num, num + sizeof num, frame_);
-    buf_.append(num, int(fr.ptr - num));
+    buf_.append(num, std::size_t(fr.ptr - num));
+    // Most cells are empty: their commas go out in runs.
+    static constexpr char kCommas[] =
+        ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,";
+    static_assert(sizeof kCommas > 2 * kIndices * 11);
+    int pending = 0;
     for (auto& cell : cells_) {
-        buf_ += ',';
+        ++pending;
         if (cell) {
-            append_csv_number(buf_, *cell);
+            buf_.append(kCommas, std::size_t(pending));
+            pending = 0;
+            char cell_text[kCsvNumberMax];
+            buf_.append(cell_text, std::size_t(write_csv_number(cell_text, *cell) - cell_text));
             cell.reset();
         }
     }
+    buf_.append(kCommas, std::size_t(pending));
     buf_ += '\n';
     ap_filled_[0] = ap_filled_[1] = false;
     open_ = false;
@@ -140,11 +149,11 @@ void LocationTableWriter::write_row() {
 }
 
 void LocationTableWriter::flush_buffer(bool force) {
-    if (buf_.isEmpty() || (!force && std::size_t(buf_.size()) < kFlushBytes))
+    if (buf_.empty() || (!force && buf_.size() < kFlushBytes))
         return;
-    if (out_.write(buf_) != buf_.size())
+    if (out_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
         throw std::runtime_error("write failed: " + out_.errorString().toStdString());
-    buf_.resize(0); // keeps the capacity for the next rows
+    buf_.clear(); // keeps its room for the next rows
 }
 
 void LocationTableWriter::finish() {

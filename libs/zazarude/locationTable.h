@@ -54,7 +54,7 @@ private:
     bool open_ = false;
     bool ap_filled_[2] = {false, false};
     std::int64_t rows_ = 0;
-    QByteArray buf_;
+    std::string buf_;
 };
 
 } // namespace zazarude

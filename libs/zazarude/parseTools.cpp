@@ -269,27 +269,29 @@ private:
 enum class Tag { Loc2D, Loc3D, Either };
 
 // One pass over a location line. `want_ap` is 0 or 1, or -1 for either AP.
-template <class Ch>
-std::optional<LocationLine> parse_location(const Ch* b, const Ch* e, Tag tag, int want_ap) {
+// `out` is reused from line to line, so its lists keep their room.
+template <class Ch> bool parse_location(const Ch* b, const Ch* e, Tag tag, int want_ap, LocationLine& out) {
     LocScanner<Ch> s(b, e);
     s.skip_blanks();
-    LocationLine out;
+    out.result.typ.clear();
+    out.result.raw_data.clear();
+    out.result.clst_data.clear();
     if (tag != Tag::Loc3D && s.literal("[LOC2D]"))
         out.three_d = false;
     else if (tag != Tag::Loc2D && s.literal("[LOC3D]"))
         out.three_d = true;
     else
-        return std::nullopt;
+        return false;
     if (!s.skip_blanks())
-        return std::nullopt;
+        return false;
     if (s.word_is("ap0"))
         out.ap = 0;
     else if (s.last_word_is("ap1"))
         out.ap = 1;
     else
-        return std::nullopt;
+        return false;
     if ((want_ap >= 0 && out.ap != want_ap) || !s.skip_blanks())
-        return std::nullopt;
+        return false;
 
     DetectionResult& r = out.result;
     if (s.word_is("org"))
@@ -297,32 +299,32 @@ std::optional<LocationLine> parse_location(const Ch* b, const Ch* e, Tag tag, in
     else if (s.last_word_is("asmt"))
         r.typ = QStringLiteral("asmt");
     else if (!s.last_word_is("-"))
-        return std::nullopt;
+        return false;
     if (!s.skip_blanks())
-        return std::nullopt;
+        return false;
 
     std::uint64_t raw_n = 0, clst_n = 0;
     if (!s.literal("fn=") || !s.unsigned_int(out.frame) || !s.skip_blanks())
-        return std::nullopt;
+        return false;
     // Room for the groups the count announces, so a usual line allocates once per list.
     if (!s.literal("raw=") || !s.unsigned_int(raw_n))
-        return std::nullopt;
+        return false;
     r.raw_data.reserve(std::size_t(std::min<std::uint64_t>(raw_n, 16)));
     if (!s.groups(r.raw_data))
-        return std::nullopt;
+        return false;
     // "clst=" starts a new token: it needs a blank before it unless a group just closed.
     const bool separated = s.skip_blanks() || (!r.raw_data.empty() && s.prev() == ')');
     if (!separated || !s.literal("clst=") || !s.unsigned_int(clst_n))
-        return std::nullopt;
+        return false;
     r.clst_data.reserve(std::size_t(std::min<std::uint64_t>(clst_n, 16)));
     if (!s.groups(r.clst_data))
-        return std::nullopt;
+        return false;
     s.skip_blanks();
     if (!s.at_end())
-        return std::nullopt;
+        return false;
     r.raw_n = double(raw_n);
     r.clst_n = double(clst_n);
-    return out;
+    return true;
 }
 
 // The AP asked for must itself be one of the module's two, else nothing matches.
@@ -337,10 +339,10 @@ std::optional<DetectionResult> parse_one_ap(QStringView line, QStringView ap, Ta
     if (want < 0)
         return std::nullopt;
     const auto* b = reinterpret_cast<const char16_t*>(line.utf16());
-    auto res = parse_location(b, b + line.size(), tag, want);
-    if (!res)
+    LocationLine res;
+    if (!parse_location(b, b + line.size(), tag, want, res))
         return std::nullopt;
-    return std::move(res->result);
+    return std::move(res.result);
 }
 
 } // namespace
@@ -353,8 +355,8 @@ std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView
     return parse_one_ap(line, ap, Tag::Loc3D);
 }
 
-std::optional<LocationLine> parseLine_location(QByteArrayView line) {
-    return parse_location(line.data(), line.data() + line.size(), Tag::Either, -1);
+bool parseLine_location(QByteArrayView line, LocationLine& out) {
+    return parse_location(line.data(), line.data() + line.size(), Tag::Either, -1, out);
 }
 
 // ---- DETOUT, FFT and FIFO lines ----
@@ -626,6 +628,7 @@ LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& 
         ass.emplace(asmt_csv);
     LineReader lines(in);
     QByteArrayView line;
+    LocationLine loc;
     bool first = true;
     try {
         while (lines.next(line)) {
@@ -634,19 +637,18 @@ LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& 
             first = false;
             if (line.startsWith('#'))
                 continue;
-            auto loc = parseLine_location(line);
-            if (!loc || loc->result.typ.isEmpty())
+            if (!parseLine_location(line, loc) || loc.result.typ.isEmpty())
                 continue;
             // The first location line tells whether the log is 2-D or 3-D.
             if (!org.rows) {
-                org.start(loc->three_d);
+                org.start(loc.three_d);
                 if (ass)
-                    ass->start(loc->three_d);
+                    ass->start(loc.three_d);
             }
-            if (loc->result.typ == u"org")
-                org.rows->add(*loc);
+            if (loc.result.typ == u"org")
+                org.rows->add(loc);
             else if (ass)
-                ass->rows->add(*loc);
+                ass->rows->add(loc);
         }
     } catch (const std::runtime_error& e) {
         throw file_error("cannot read", path, QString::fromStdString(e.what()));

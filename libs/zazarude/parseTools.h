@@ -33,14 +33,15 @@ std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView
 
 // A location line of either tag and either AP, with its frame number: what
 // a recorded log is converted from. Read from the raw bytes of the line, as
-// strictly as the two parsers above.
+// strictly as the two parsers above; false for any other line. `out` may be
+// reused from line to line (its lists keep their room).
 struct LocationLine {
     bool three_d = false;
     int ap = 0; // 0 for "ap0", 1 for "ap1"
     std::uint64_t frame = 0;
     DetectionResult result;
 };
-std::optional<LocationLine> parseLine_location(QByteArrayView line);
+bool parseLine_location(QByteArrayView line, LocationLine& out);
 
 // ---- recorded location logs ----
 
