@@ -27,22 +27,22 @@ template <class T> T* needed(T* w, const char* name) {
 
 void warn(QWidget* ui, const QString& title, const QString& text) {
     // File names are shown as they are, never as markup.
-    dodaz::seams::message(ui, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton,
-                          Qt::PlainText);
+    dodaz::seams::message(ui, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText);
 }
 
 // A decimal integer with an optional sign; anything else ends the press.
 std::int64_t index_value(const QString& text, const char* which) {
     const auto v = dodaz::numbers::parse_int(text);
     if (!v)
-        throw std::invalid_argument(QStringLiteral("%1 is not an integer: '%2'").arg(QLatin1String(which), text)
-                                        .toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("%1 is not an integer: '%2'").arg(QLatin1String(which), text).toStdString());
     return *v;
 }
 
 bool is_csv_file(const QString& path) {
     const QFileInfo fi(path);
-    return fi.isFile() && fi.fileName().size() > 4 && fi.fileName().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    return fi.isFile() && fi.fileName().size() > 4 &&
+           fi.fileName().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
 }
 
 } // namespace

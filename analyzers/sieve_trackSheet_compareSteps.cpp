@@ -85,6 +85,5 @@ QString compare_xz_chart(const CompareJobValues& job, const QString& target_fp, 
     d.set(QStringLiteral("ratio"), "keep");
     d.set(QStringLiteral("x-invert"), "True");
     const chart::Figure fig = chart::plot_scatter(d, {8, 6}, {1, 1});
-    return save(fig, job,
-                job.base_name + QStringLiteral("_vs_") + target_fn + QStringLiteral("_compareClst0XZ_") + ap);
+    return save(fig, job, job.base_name + QStringLiteral("_vs_") + target_fn + QStringLiteral("_compareClst0XZ_") + ap);
 }
