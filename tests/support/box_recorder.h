@@ -3,7 +3,9 @@
 // force before are restored when it goes.
 #include "libs/dodaz/seams.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QList>
 #include <QTimer>
@@ -46,6 +48,11 @@ struct NestedBoxes {
             t.start();
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                // A real box keeps posting its own paint and layout requests,
+                // which wakes the posted-event source of a glib event loop; a
+                // nested loop that posts nothing would hold back queued reports
+                // posted before it started.
+                QCoreApplication::postEvent(&loop, new QEvent(QEvent::User));
                 if (t.elapsed() >= open_ms || (close_when && close_when(r)))
                     loop.quit();
             });
