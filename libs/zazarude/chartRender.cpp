@@ -22,6 +22,10 @@ double tame(double v) {
     return std::clamp(v, -kFar, kFar);
 }
 
+// The largest marker diameter in pixels: a huge "size" draws a big disc,
+// never an image too large to hold.
+constexpr double kMaxMarker = 1000;
+
 // Points per polyline piece of a line series.
 constexpr size_t kPiece = 64;
 
@@ -211,7 +215,7 @@ ChartRenderer::Look ChartRenderer::look_of(int series, int slot) const {
     look.line = style.startsWith(QLatin1Char('-'));
     look.marker = style != QLatin1String("-");
     const double diameter_pt = std::sqrt(area) * (style == QLatin1String(".") ? 0.5 : 1.0);
-    look.marker_px = std::max(1.0, pt(diameter_pt));
+    look.marker_px = std::clamp(pt(diameter_pt), 1.0, kMaxMarker);
     return look;
 }
 

@@ -314,7 +314,10 @@ private slots:
     void failed_job_ends_once() {
         CursorSentinel cursor;
         LogCapture logs;
-        testsupport::NestedBoxes boxes(400);
+        testsupport::NestedBoxes boxes(10000);
+        // Closed once the job's finish report was handled, as an operator who
+        // reads the box for a while would.
+        boxes.close_when = [&](const dodaz::seams::MessageRequest&) { return logs.contains("No Data Processed."); };
         Rig r;
         r.add("0_Lab_1200.fifo", snrtest::peak_frames(1));
         r.add("m30_Lab_1200.fifo", snrtest::peak_frames(1));
@@ -342,7 +345,10 @@ private slots:
     void failure_after_two_records() {
         CursorSentinel cursor;
         LogCapture logs;
-        testsupport::NestedBoxes boxes(300);
+        testsupport::NestedBoxes boxes(10000);
+        boxes.close_when = [&](const dodaz::seams::MessageRequest&) {
+            return logs.contains("Analysis Done. 2 files processed.");
+        };
         Rig r;
         r.add("10_Lab_1200.fifo", snrtest::peak_frames(1));
         r.add("20_Lab_1200.fifo", snrtest::peak_frames(1));
