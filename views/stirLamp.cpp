@@ -301,7 +301,11 @@ void StirLamp::on_uart_line(const QString& s) {
         const std::optional<bool> det = zazarude::parseTools::parseLine_mcuDETOUT(s);
         if (!det)
             return;
-        _pending_yy = *det ? 1 : 0;
+        // A line the worker read before its link went down reaches us queued,
+        // after the disconnect: it is still a change worth logging, but no
+        // longer a sample of a live link.
+        if (!from_stale_link())
+            _pending_yy = *det ? 1 : 0;
         if (chk_logEnable && chk_logEnable->isChecked())
             det_logger->log_if_DetChanged(*det);
     });
@@ -441,6 +445,22 @@ void StirLamp::set_led(bool on) {
         lab_ledState->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
+void StirLamp::link_down() {
+    _link_down = true;
+    _pending_yy.reset();
+    set_led(false);
+}
+
+bool StirLamp::from_stale_link() const {
+    // Until set_host binds a new worker, every line is one the old link read
+    // before it went down (Qt no longer names a sender that is gone). After
+    // that, a line from any worker but the host's is still an old one.
+    if (_link_down)
+        return true;
+    const QObject* from = sender();
+    return from && host && from != static_cast<const QObject*>(host->worker());
+}
+
 // ---- settings fields ----
 
 void StirLamp::_on_length_changed() {
@@ -548,6 +568,7 @@ void StirLamp::set_host(dodaz::Host* h) {
         // otherwise deliver every line twice. A refused duplicate is no failure.
         connect(worker, &zazarude::serialWorker::SerialWorker::line_arrived, this, &StirLamp::on_uart_line,
                 Qt::UniqueConnection);
+        _link_down = false;
         g_log.debug(QStringLiteral("stirLamp: on_uart_line connected via set_host()"));
     } catch (const std::exception& e) {
         g_log.warning(QStringLiteral("stirLamp: failed to connect line_arrived: ") + QString::fromUtf8(e.what()));

@@ -58,8 +58,11 @@ public:
     void _on_startStop_clicked();
     void _on_info_clicked();
 
-    // Shows an LED state; the main window also calls it (off) on disconnect.
+    // Shows an LED state.
     void set_led(bool on);
+    // The link went down: the LED goes off and the sample still waiting for
+    // the next tick goes with the link, so it cannot light the LED again.
+    void link_down();
     void _on_log_toggled(bool checked);
     void set_host(dodaz::Host* host);
     void show();
@@ -129,6 +132,8 @@ signals:
 
 private:
     void _append_point_chart(int y);
+    // True for a line queued by a worker that is no longer the host's link.
+    bool from_stale_link() const;
     void find_widgets();
     void connect_widgets();
     void build_charts();
@@ -155,4 +160,5 @@ private:
     double _thOff = 0.0;
     std::optional<int> _pending_yy;
     bool _chart_paused = false;
+    bool _link_down = false; // from a disconnect until a worker is bound again
 };

@@ -416,7 +416,7 @@ void WaveBench::analyse_antenna(const zazarude::radarSP::ComplexArray2D& arr, in
                                                      need_setting(snr_dc_at_end, "snr_dc_at_end"));
     const double x = double(frameIdx + 1);
     (a1 ? buffer_c1a1 : buffer_c1a2)->add_point(x, r.snr);
-    (a1 ? buffer_c1a1_peak_idx : buffer_c1a2_peak_idx)->add_point(x, double(r.peak_idx + startIdx));
+    (a1 ? buffer_c1a1_peak_idx : buffer_c1a2_peak_idx)->add_point(x, double(r.peak_idx) + double(startIdx));
     (a1 ? buffer_c1a1_peak_value : buffer_c1a2_peak_value)->add_point(x, r.peak);
     (a1 ? buffer_c1a1_noise_value : buffer_c1a2_noise_value)->add_point(x, r.noise);
 
@@ -564,6 +564,10 @@ void WaveBench::_on_processFile_clicked() {
             g_log.warning(QStringLiteral("waveBench: a replay is running, Process File refused"));
             return;
         }
+        // The whole replay counts as running, its file read and its boxes
+        // included: each lets events through, and a Start or another replay
+        // run then would mix two recordings in the charts.
+        ReplayMark mark(_replaying);
         run_replay();
     });
 }
@@ -586,13 +590,9 @@ void WaveBench::run_replay() {
     const QString path = collected->file_paths.first();
     g_log.info(QStringLiteral("Start loading & validating: ") + QDir::toNativeSeparators(path));
 
-    // A long capture takes a while to read: events run every few MB of it,
-    // with Start and another replay refused as during the frame loop.
-    std::optional<zazarude::radarIO::FifoValidation> result;
-    {
-        ReplayMark reading(_replaying);
-        result = zazarude::radarIO::read_and_validate_FIFO(path, [](qint64, qint64) { QApplication::processEvents(); });
-    }
+    // A long capture takes a while to read: events run every few MB of it.
+    const std::optional<zazarude::radarIO::FifoValidation> result =
+        zazarude::radarIO::read_and_validate_FIFO(path, [](qint64, qint64) { QApplication::processEvents(); });
     if (!result) {
         dodaz::seams::critical(ui, QStringLiteral("Error"), QStringLiteral("Failed to read file."));
         return;
@@ -630,7 +630,6 @@ void WaveBench::run_replay() {
     const std::int64_t chirps = *chirpNum;
     const std::int64_t ants = *antNum;
 
-    ReplayMark mark(_replaying);
     for (std::int64_t i = 0; i < frames; ++i) {
         const auto spectra = zazarude::radarSP::fftData_parser(v.valid_data, i, chirps, ants);
         update_chart_buffer(spectra, i);

@@ -7,6 +7,7 @@
 #include "tests/support/sim_module.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
@@ -123,6 +124,43 @@ private slots:
         }
         QCOMPARE(hits, std::vector<int>(64, 3));
         QVERIFY2(starts.mid(0, 7) != (QList<qint64>{0, 10, 20, 30, 40, 50, 60}), "pieces not shuffled");
+    }
+
+    // The simulated module explains itself, and refuses what it cannot use
+    // with a pointer to that explanation instead of starting.
+    void command_line_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<bool>("on_stdout");
+        QTest::addColumn<QStringList>("says");
+        const QStringList options{"--rate N", "--fft-len N", "--fft-piece N", "--fft-peak=N", "--motion=DIGITS",
+                                  "--loc-fn0=N", "--record FILE", "--commands FILE", "--help", "PTY <path>",
+                                  "det motion", "rftest"};
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << true << options;
+        QTest::newRow("-h after an option") << QStringList{"--rate", "50", "-h"} << 0 << true << options;
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << false
+                                        << QStringList{"unknown option --bogus", "--help"};
+        QTest::newRow("rate not a number") << QStringList{"--rate", "fast"} << 2 << false
+                                           << QStringList{"--rate needs a number, not 'fast'", "--help"};
+        QTest::newRow("length missing") << QStringList{"--fft-len"} << 2 << false
+                                        << QStringList{"--fft-len needs a number", "--help"};
+    }
+    void command_line() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit_code);
+        QFETCH(bool, on_stdout);
+        QFETCH(QStringList, says);
+        QProcess p;
+        p.start(testsupport::simmodule_path(), args);
+        QVERIFY2(p.waitForFinished(5000), "it started serving instead of answering");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exit_code);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString text = on_stdout ? out : err;
+        QVERIFY2((on_stdout ? err : out).isEmpty(), qPrintable(on_stdout ? err : out));
+        for (const QString& s : says)
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" missing from:\n") + text));
     }
 };
 

@@ -98,6 +98,11 @@ private slots:
         QTest::newRow("one antenna") << "1" << "0" << false << 64.0 << 0.0 << 511.0;
         QTest::newRow("start index 10") << "2" << "10" << true << 74.0 << 10.0 << 265.0;
         QTest::newRow("negative start") << "2" << "-3" << true << 61.0 << -3.0 << 252.0;
+        // At the ends of the 64-bit range the index and the start add as reals.
+        const double top = 9223372036854775807.0, bottom = -9223372036854775808.0;
+        QTest::newRow("largest start") << "2" << "9223372036854775807" << true << top + 64 << top << top + 255;
+        QTest::newRow("smallest start") << "2" << "-9223372036854775808" << true << bottom + 64 << bottom
+                                        << bottom + 255;
     }
     void frame_analysis() {
         QFETCH(QString, antennas);

@@ -248,6 +248,78 @@ private slots:
         QCOMPARE(f.host.resets, 1);
     }
 
+    // Every box of a replay is modal and runs its own event loop; Start and
+    // Process File pressed while it is open are refused like during the
+    // frame loop, and the replay then ends (or goes on) as alone.
+    void boxes_refuse_start_and_second_replay_data() {
+        QTest::addColumn<QString>("capture"); // "bad frame", "no valid frame", "clean", or a path
+        QTest::addColumn<QString>("endIdx");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("replayed");
+        QTest::newRow("integrity report") << "bad frame"
+                                          << "255"
+                                          << "Data Integrity Report" << 3;
+        QTest::newRow("invalid parameter") << "clean"
+                                           << ""
+                                           << "Invalid Parameter Input" << 0;
+        QTest::newRow("unreadable file") << "/proc/self/mem"
+                                         << "255"
+                                         << "Failed to read file." << 0;
+        QTest::newRow("no valid frame") << "no valid frame"
+                                        << "255"
+                                        << "No valid frames found!" << 0;
+    }
+    void boxes_refuse_start_and_second_replay() {
+        QFETCH(QString, capture);
+        QFETCH(QString, endIdx);
+        QFETCH(QString, box);
+        QFETCH(int, replayed);
+        Fixture f;
+        testsupport::NestedBoxes boxes(2000);
+        auto fr = frames(4, 1);
+        if (capture == QLatin1String("bad frame"))
+            fr[1].fault = FifoFault::Short;
+        if (capture == QLatin1String("no valid frame"))
+            for (auto& one : fr)
+                one.fault = FifoFault::Long;
+        f.w->lineE_path->setText(
+            capture.startsWith(QLatin1Char('/')) ? capture : write_capture(f, QStringLiteral("cap.fifo"), fr));
+        f.w->lineE_endIdx->setText(endIdx);
+
+        bool pressed = false;
+        bool replaying_inside = false;
+        boxes.close_when = [&](const dodaz::seams::MessageRequest&) {
+            if (!pressed) {
+                pressed = true;
+                replaying_inside = f.w->replaying();
+                f.w->btn_start->click();
+                f.w->btn_processFile->click();
+            }
+            return true;
+        };
+        f.w->btn_processFile->click();
+
+        QVERIFY(pressed);
+        QCOMPARE(boxes.shown.size(), 1); // the refused presses showed none of their own
+        QVERIFY2(boxes.shown.at(0).title == box || boxes.shown.at(0).text == box, qPrintable(boxes.shown.at(0).title));
+        QVERIFY(
+            f.log.contains(QStringLiteral("waveBench: a replay is running, Start refused"), QStringLiteral("warning")));
+        QVERIFY(f.log.contains(QStringLiteral("waveBench: a replay is running, Process File refused"),
+                               QStringLiteral("warning")));
+        QCOMPARE(f.host.resets, 0);
+        QVERIFY(f.host.commands.isEmpty());
+        QCOMPARE(f.wb_logs(QStringLiteral("info")).filter(QStringLiteral("Start loading")).size(), 1);
+        QCOMPARE(f.w->buffer_c1a1->size(), replayed);
+        QCOMPARE(f.snr_lines().size(), 2 * replayed);
+        QVERIFY(replaying_inside);
+        QVERIFY(!f.w->replaying());
+
+        // Once the replay is over, Start works again.
+        f.w->lineE_endIdx->setText(QStringLiteral("255"));
+        f.w->btn_start->click();
+        QCOMPARE(f.host.resets, 1);
+    }
+
     // Events run after frames 0, 5, 10, ... and once at the end.
     void events_every_five_frames() {
         Fixture f;

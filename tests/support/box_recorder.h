@@ -48,13 +48,15 @@ struct NestedBoxes {
             t.start();
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                // A real box keeps posting its own paint and layout requests,
+                // which wakes the posted-event source of a glib event loop; a
+                // nested loop that posts nothing would hold back queued reports
+                // posted before it started.
+                QCoreApplication::postEvent(&loop, new QEvent(QEvent::User));
                 if (t.elapsed() >= open_ms || (close_when && close_when(r)))
                     loop.quit();
             });
             poll.start(5);
-            // A real box posts events as it opens (layout, paint); that is
-            // also what lets reports already queued be delivered inside it.
-            QCoreApplication::postEvent(&loop, new QEvent(QEvent::User));
             loop.exec();
             --open_now;
             return QMessageBox::Ok;
