@@ -121,8 +121,8 @@ private slots:
     }
 
     // Each step lasts until the first 50 ms look after its answer arrived.
-    // A loaded machine only makes steps longer, so every step is at least
-    // that long, and most are close to it.
+    // Measured where the frames are sent: a loaded machine only makes steps
+    // longer, so every step is at least that long, and most are close to it.
     void step_length_follows_the_looks_data() {
         QTest::addColumn<int>("delay_ms");
         QTest::addColumn<double>("step_ms");
@@ -138,21 +138,18 @@ private slots:
         const auto parts = flashimage::split_parts(counting(6 * 2048));
         const JobReport r = rig.run(0, parts);
         QVERIFY(r.errors.isEmpty());
-        QList<qsizetype> frame_starts{0, 2};
-        for (qsizetype k = 0; k <= parts.size(); ++k)
-            frame_starts << 4 + k * 2054;
-        QList<double> gaps;
-        for (qsizetype i = 1; i < frame_starts.size(); ++i)
-            gaps << rig.arrival_ms(frame_starts[i]) - rig.arrival_ms(frame_starts[i - 1]);
+        const QList<double> sent = rig.sent_ms();
+        QCOMPARE(sent.size(), parts.size() + 3);
         QString all;
-        for (double g : gaps)
-            all += QString::number(g, 'f', 1) + QLatin1Char(' ');
+        for (qsizetype i = 1; i < sent.size(); ++i)
+            all += QString::number(sent[i] - sent[i - 1], 'f', 1) + QLatin1Char(' ');
         int near = 0;
-        for (double g : gaps) {
-            QVERIFY2(g >= step_ms - 10, qPrintable(all));
-            near += g < step_ms + 30 ? 1 : 0;
+        for (qsizetype i = 1; i < sent.size(); ++i) {
+            const double step = sent[i] - sent[i - 1];
+            QVERIFY2(step >= step_ms - 2, qPrintable(all));
+            near += step < step_ms + 30 ? 1 : 0;
         }
-        QVERIFY2(near * 2 >= gaps.size(), qPrintable(all));
+        QVERIFY2(near * 2 >= sent.size() - 1, qPrintable(all));
     }
 };
 
