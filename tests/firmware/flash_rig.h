@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
+#include <mutex>
 
 namespace flashtest {
 
@@ -81,7 +82,21 @@ struct FlashRig {
     JobReport run(quint64 start, const QList<QByteArray>& parts, int timeout_ms = 20000) {
         JobReport r;
         dodaz::AppCore* core = host.core();
-        const auto steps = session.build_steps([core](const QByteArray& f) { core->send_bytes(f); }, start, parts);
+        {
+            std::lock_guard lock(sent_mutex_);
+            sent_ms_.clear();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto steps = session.build_steps(
+            [this, core, clock](const QByteArray& f) {
+                {
+                    std::lock_guard lock(sent_mutex_);
+                    sent_ms_.append(clock.nsecsElapsed() / 1e6);
+                }
+                core->send_bytes(f);
+            },
+            start, parts);
         auto* worker = new StepsWorker(steps);
         WorkerConnections c;
         c.add(&BaseWorker::progress, &owner,
@@ -99,8 +114,17 @@ struct FlashRig {
         return r;
     }
 
+    // When each frame of the last run was handed to the core (ms from the
+    // run's start), as the job thread saw it.
+    QList<double> sent_ms() const {
+        std::lock_guard lock(sent_mutex_);
+        return sent_ms_;
+    }
+
 private:
     qsizetype skip_ = 0;
+    mutable std::mutex sent_mutex_;
+    QList<double> sent_ms_;
 };
 
 } // namespace flashtest

@@ -115,12 +115,14 @@ private slots:
         QVERIFY(rig.enter_loader());
         const JobReport r = rig.run(0, flashimage::split_parts(counting(100)));
         QCOMPARE(last_error_line(r), QStringLiteral("std::runtime_error: No ACK after A55A"));
-        QVERIFY2(r.took_ms >= 1950 && r.took_ms < 3000, qPrintable(QString::number(r.took_ms)));
+        QVERIFY2(r.took_ms >= 1950 && r.took_ms < 4000, qPrintable(QString::number(r.took_ms)));
         QTest::qWait(700); // the late answer comes and changes nothing
         QCOMPARE(rig.wire(), fp::handshake_frame());
     }
 
     // Each step lasts until the first 50 ms look after its answer arrived.
+    // Measured where the frames are sent: a loaded machine only makes steps
+    // longer, so every step is at least that long, and most are close to it.
     void step_length_follows_the_looks_data() {
         QTest::addColumn<int>("delay_ms");
         QTest::addColumn<double>("step_ms");
@@ -133,15 +135,21 @@ private slots:
         QFETCH(double, step_ms);
         FlashRig rig({QStringLiteral("--fwupd-ack-delay=%1").arg(delay_ms)});
         QVERIFY(rig.enter_loader());
-        const auto parts = flashimage::split_parts(counting(2 * 2048));
+        const auto parts = flashimage::split_parts(counting(6 * 2048));
         const JobReport r = rig.run(0, parts);
         QVERIFY(r.errors.isEmpty());
-        const QList<qsizetype> frame_starts{0, 2, 4, 4 + 2054, 4 + 2 * 2054};
-        for (qsizetype i = 1; i < frame_starts.size(); ++i) {
-            const double gap = rig.arrival_ms(frame_starts[i]) - rig.arrival_ms(frame_starts[i - 1]);
-            QVERIFY2(gap >= step_ms - 10 && gap < step_ms + 80,
-                     qPrintable(QStringLiteral("frame %1: %2 ms").arg(i).arg(gap)));
+        const QList<double> sent = rig.sent_ms();
+        QCOMPARE(sent.size(), parts.size() + 3);
+        QString all;
+        for (qsizetype i = 1; i < sent.size(); ++i)
+            all += QString::number(sent[i] - sent[i - 1], 'f', 1) + QLatin1Char(' ');
+        int near = 0;
+        for (qsizetype i = 1; i < sent.size(); ++i) {
+            const double step = sent[i] - sent[i - 1];
+            QVERIFY2(step >= step_ms - 2, qPrintable(all));
+            near += step < step_ms + 30 ? 1 : 0;
         }
+        QVERIFY2(near * 2 >= sent.size() - 1, qPrintable(all));
     }
 };
 

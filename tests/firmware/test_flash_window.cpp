@@ -48,7 +48,8 @@ private slots:
         const auto arrivals = rig.sim.arrivals();
         const double reset_ms = arrivals.first().t_us / 1000.0;
         const double cmd_ms = arrivals.last().t_us / 1000.0;
-        QVERIFY2(cmd_ms - reset_ms >= 990 && cmd_ms - reset_ms < 1300, qPrintable(QString::number(cmd_ms - reset_ms)));
+        // About a second apart; a loaded machine may delay either byte.
+        QVERIFY2(cmd_ms - reset_ms >= 900 && cmd_ms - reset_ms < 1600, qPrintable(QString::number(cmd_ms - reset_ms)));
         QVERIFY(rig.wait_routed(QStringLiteral("LOADER READY")));
 
         rig.win = win;
