@@ -1,7 +1,7 @@
 // The chart job of the location-log analyzer: checks the press, reads every
 // table in the GUI thread, and runs the chart steps on a worker.
 #include "analyzers/sieve_trackSheet.h"
-#include "analyzers/sieve_trackSheet_chartSteps.h"
+#include "analyzers/sieve_trackSheet_chartPress.h"
 
 #include "libs/dodaz/numbers.h"
 #include "libs/dodaz/qt_filePickers.h"
@@ -87,21 +87,6 @@ QStringList needed_columns(const QStringList& aps) {
 }
 
 } // namespace
-
-// What one press reads and builds; lives until the steps are handed over.
-struct ChartPress {
-    bool want_fov = false, want_da = false, want_appDet = false;
-    zazarude::RowWindow window;
-    QStringList apNs;
-    double inv = 1;
-    std::shared_ptr<ChartJobValues> job = std::make_shared<ChartJobValues>();
-    QList<Step> steps;
-
-    void file(const QString& fp, const QString& fn);
-    void ap_block(const zazarude::Table& table, const QString& fn, const QString& ap, const QString& degree,
-                  const FileCharts& f, const ChartNumbers& detout);
-    void folder_steps();
-};
 
 void ChartPress::file(const QString& fp, const QString& fn) {
     auto& log = Sieve_TrackSheet::log();

@@ -1,6 +1,6 @@
 // The chart job: the press's checks, the reading of a folder of tables in a
 // row window, the step list, and the charts the steps write.
-#include "analyzers/sieve_trackSheet_chartSteps.h"
+#include "analyzers/sieve_trackSheet_chartPress.h"
 #include "libs/zazarude/radarSP.h"
 #include "libs/zazarude/table.h"
 #include "sheet_rig.h"
@@ -330,6 +330,47 @@ private slots:
         QVERIFY(!r.sheet->_chart_worker);
         QVERIFY(QFileInfo(r.path("d/toRangeBearing")).isDir());
         QVERIFY(!r.exists("d/dummy"));
+    }
+
+    // The per-AP collections of a press: series by angle field in the order
+    // of first insertion (a later file of the same angle replaces the values
+    // in place), metres, the invert box on the field-of-view X only, and the
+    // cluster ranges at the file's angle.
+    void collections_of_a_press() {
+        testsupport::TempCwd cwd;
+        testsupport::LogCapture logs;
+        cwd.write("m30_a_b.csv", loc_csv(3));
+        cwd.write("10_c_d.csv", loc_csv(2));
+        cwd.write("m30_e_f.csv", loc_csv(4));
+        ChartPress p;
+        p.want_fov = true;
+        p.want_da = true;
+        p.apNs = {"ap0", "ap1"};
+        p.inv = -1;
+        p.job->idx_label = "all";
+        for (const QString fn : {"m30_a_b", "10_c_d", "m30_e_f"})
+            p.file(cwd.path() + "/" + fn + ".csv", fn);
+        const ChartJobValues::PerAp& e = p.job->ap.at("ap0");
+        QStringList names;
+        for (const auto& s : e.fov_raw.series())
+            names << s.name;
+        QCOMPARE(names, (QStringList{"m30_raw", "10_raw"}));
+        QCOMPARE(e.fov_raw.series()[0].x, (std::vector<double>{-0.1, -0.11, -0.12, -0.13}));
+        QCOMPARE(e.fov_raw.series()[0].y, (std::vector<double>{0.1, 0.11, 0.12, 0.13}));
+        QCOMPARE(e.fov_clst.series()[1].name, QStringLiteral("10_clst"));
+        QCOMPARE(e.fov_clstR.series()[0].x, (std::vector<double>{-30, -30, -30, -30}));
+        QCOMPARE(e.fov_clstR.series()[1].x, (std::vector<double>{10, 10}));
+        QCOMPARE(e.fov_clstR.series()[1].y, (std::vector<double>{0.1, 0.11}));
+        QVERIFY(p.job->ap.at("ap1").fov_raw.series().empty()); // ap1 has no values
+        QCOMPARE(p.job->title, QStringLiteral("e"));
+        QCOMPARE(p.job->title_sub, QStringLiteral("f"));
+        QStringList labels;
+        for (const Step& s : p.steps)
+            labels << s.label;
+        QCOMPARE(labels, (QStringList{"plotChart distanceAngle m30_a_b degree:-30 (ap0)",
+                                      "plotChart distanceAngle 10_c_d degree:10 (ap0)",
+                                      "plotChart distanceAngle m30_e_f degree:-30 (ap0)"}));
+        QCOMPARE(logs.texts("sieve_LocCSV", "warning").size(), 3);
     }
 
     // Start 0007 with blanks and End 20 is the window 7:20.
