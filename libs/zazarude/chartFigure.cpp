@@ -38,7 +38,7 @@ QSize Figure::pixel_size(double dpi) const {
     if (!(dpi > 0) || !std::isfinite(dpi))
         throw std::invalid_argument("dpi must be a positive number");
     const double w = std::round(figsize_.width() * dpi), h = std::round(figsize_.height() * dpi);
-    if (w < 1 || h < 1 || w * h > kMaxPixels)
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
         throw std::invalid_argument(
             QStringLiteral("a figure of %1 x %2 pixels cannot be drawn").arg(w).arg(h).toStdString());
     return QSize(int(w), int(h));

@@ -30,9 +30,10 @@ public:
     QPointF legend_position() const { return legend_; } // axes fraction of the legend's upper left corner
 
     // figsize x dpi, rounded. Throws std::invalid_argument for a dpi that is
-    // not positive or an image above kMaxPixels.
+    // not positive, an image above kMaxPixels or a side above kMaxSide.
     QSize pixel_size(double dpi) const;
     static constexpr double kMaxPixels = 100e6;
+    static constexpr double kMaxSide = 32767; // the painter's limit
 
     // Draws the chart (white background, dpi recorded in the image).
     QImage render(double dpi) const;

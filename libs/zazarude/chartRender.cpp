@@ -22,6 +22,10 @@ double tame(double v) {
     return std::clamp(v, -kFar, kFar);
 }
 
+// The largest marker diameter in pixels: a huge "size" draws a big disc,
+// never an image too large to hold.
+constexpr double kMaxMarker = 1000;
+
 // Points per polyline piece of a line series.
 constexpr size_t kPiece = 64;
 
@@ -144,8 +148,6 @@ void ChartRenderer::place() {
     for (const auto& plan : plans_) {
         for (const double v : plan.y->major())
             left_w = std::max(left_w, tick.horizontalAdvance(plan.y->label(v)));
-        if (!plan.ylabel.isEmpty())
-            left_w = std::max(left_w, tick.horizontalAdvance(QStringLiteral("0")) + 0);
     }
     const bool any_ylabel =
         std::any_of(plans_.begin(), plans_.end(), [](const PanelPlan& p) { return !p.ylabel.isEmpty(); });
@@ -213,7 +215,7 @@ ChartRenderer::Look ChartRenderer::look_of(int series, int slot) const {
     look.line = style.startsWith(QLatin1Char('-'));
     look.marker = style != QLatin1String("-");
     const double diameter_pt = std::sqrt(area) * (style == QLatin1String(".") ? 0.5 : 1.0);
-    look.marker_px = std::max(1.0, pt(diameter_pt));
+    look.marker_px = std::clamp(pt(diameter_pt), 1.0, kMaxMarker);
     return look;
 }
 
@@ -230,8 +232,7 @@ QImage ChartRenderer::draw() const {
     if (!title.isEmpty()) {
         p.setFont(title_font_);
         const double h = QFontMetricsF(title_font_).height();
-        p.drawText(QRectF(0, first.top() - pt(4) - h, size_.width(), h)
-                       .adjusted(first.left(), 0, -(size_.width() - first.right()), 0),
+        p.drawText(QRectF(first.left(), first.top() - pt(4) - h, first.width(), h),
                    Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, title);
     }
     const QString xlabel = desc_.text(QStringLiteral("xlabel")).value_or(QString());

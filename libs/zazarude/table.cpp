@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 
@@ -42,9 +43,12 @@ void append_text(QByteArray& out, const QString& text) {
     out.append('"');
 }
 
-// One record of the CSV text: its cells and the line it starts on.
+// One record of the CSV text: its cells and the line it starts on. A plain
+// cell is a view into the text; a quoted one is unescaped into `owned`
+// (a deque, so the views into earlier cells stay valid).
 struct Record {
-    std::vector<QByteArray> cells;
+    std::vector<QByteArrayView> cells;
+    std::deque<QByteArray> owned;
     std::int64_t line = 0;
 };
 
@@ -52,16 +56,17 @@ struct Record {
 // and line breaks; a CR before a LF is dropped; a blank line is no record.
 class CsvSplitter {
 public:
-    explicit CsvSplitter(const QByteArray& bytes) : s_(bytes) {
+    explicit CsvSplitter(const QByteArray& bytes) : s_(bytes), n_(bytes.size()) {
         if (s_.startsWith("\xEF\xBB\xBF"))
             pos_ = 3;
     }
 
     bool next(Record& rec) {
-        while (pos_ < s_.size()) {
+        while (pos_ < n_) {
             rec.cells.clear();
+            rec.owned.clear();
             rec.line = line_;
-            const bool quoted = read_record(rec.cells);
+            const bool quoted = read_record(rec);
             if (quoted || rec.cells.size() > 1 || !rec.cells[0].isEmpty())
                 return true;
         }
@@ -69,60 +74,93 @@ public:
     }
 
 private:
+    bool at_line_end(qsizetype p) const { return p >= n_ || s_[p] == '\n'; }
+
     // True when the record held a quoted cell (so "" is a record, a blank line is not).
-    bool read_record(std::vector<QByteArray>& cells) {
-        QByteArray cell;
-        bool quoted = false;
+    bool read_record(Record& rec) {
         bool any_quote = false;
-        while (pos_ < s_.size()) {
-            const char c = s_[pos_++];
+        for (;;) {
+            const qsizetype start = pos_;
+            while (pos_ < n_ && s_[pos_] != ',' && s_[pos_] != '\n' && s_[pos_] != '"')
+                ++pos_;
+            if (pos_ < n_ && s_[pos_] == '"') {
+                any_quote = true;
+                rec.cells.push_back(read_quoted(rec, start));
+            } else {
+                qsizetype end = pos_;
+                if (at_line_end(pos_) && end > start && s_[end - 1] == '\r')
+                    --end;
+                rec.cells.push_back(QByteArrayView(s_.constData() + start, end - start));
+            }
+            if (pos_ >= n_)
+                return any_quote;
+            if (s_[pos_++] == '\n') {
+                ++line_;
+                return any_quote;
+            }
+        }
+    }
+
+    // The rest of a cell that holds a quote, from `start`; stops at its end.
+    QByteArrayView read_quoted(Record& rec, qsizetype start) {
+        QByteArray& buf = rec.owned.emplace_back(s_.constData() + start, pos_ - start);
+        bool quoted = false;
+        bool trailing_cr = false; // an unquoted CR last, dropped before a line end
+        while (pos_ < n_) {
+            const char c = s_[pos_];
             if (quoted) {
-                if (c == '"') {
-                    if (pos_ < s_.size() && s_[pos_] == '"') {
-                        cell.append('"');
-                        ++pos_;
-                    } else {
-                        quoted = false;
-                    }
+                ++pos_;
+                if (c == '"' && pos_ < n_ && s_[pos_] == '"') {
+                    buf.append('"');
+                    ++pos_;
+                } else if (c == '"') {
+                    quoted = false;
                 } else {
                     if (c == '\n')
                         ++line_;
-                    cell.append(c);
+                    buf.append(c);
                 }
-            } else if (c == '"') {
-                quoted = true;
-                any_quote = true;
-            } else if (c == ',') {
-                cells.push_back(cell);
-                cell.clear();
-            } else if (c == '\n') {
-                ++line_;
-                break;
-            } else if (c == '\r' && pos_ < s_.size() && s_[pos_] == '\n') {
+                trailing_cr = false;
                 continue;
-            } else {
-                cell.append(c);
             }
+            if (c == ',' || c == '\n')
+                break;
+            ++pos_;
+            if (c == '"') {
+                quoted = true;
+                continue;
+            }
+            buf.append(c);
+            trailing_cr = c == '\r';
         }
-        cells.push_back(cell);
-        return any_quote;
+        if (trailing_cr && at_line_end(pos_))
+            buf.chop(1);
+        return buf;
     }
 
     const QByteArray& s_;
+    const qsizetype n_;
     qsizetype pos_ = 0;
     std::int64_t line_ = 1;
 };
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // A numeric cell: surrounding blanks ignored, empty is missing, an optional
 // leading '+'. False when the cell is no number.
-bool parse_number(const QByteArray& cell, double& out) {
-    const QByteArray t = cell.trimmed();
-    if (t.isEmpty()) {
+bool parse_number(QByteArrayView cell, double& out) {
+    const char* b = cell.data();
+    const char* e = b + cell.size();
+    while (b < e && is_blank(*b))
+        ++b;
+    while (e > b && is_blank(e[-1]))
+        --e;
+    if (b == e) {
         out = Table::missing();
         return true;
     }
-    const char* b = t.constData();
-    const char* e = b + t.size();
     if (*b == '+' && e - b > 1 && b[1] != '-')
         ++b;
     const auto res = std::from_chars(b, e, out, std::chars_format::general);
@@ -372,7 +410,7 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
                      .arg(width));
         for (size_t i = first; i < width; ++i) {
             Column& c = t.cols_[i - first];
-            const QByteArray cell = i < rec.cells.size() ? rec.cells[i] : QByteArray();
+            const QByteArrayView cell = i < rec.cells.size() ? rec.cells[i] : QByteArrayView();
             if (c.text) {
                 c.cells << QString::fromUtf8(cell);
                 continue;

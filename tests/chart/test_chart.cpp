@@ -280,6 +280,20 @@ private slots:
         QVERIFY(auto_pan.x_lo < 1 && auto_pan.x_hi > 2 && auto_pan.x_hi < 3);
     }
 
+    // Sizes and alphas out of reason draw, within bounds.
+    void unreasonable_styles() {
+        Description d = fixed_axes();
+        d.set_series(QStringLiteral("big"), {5}, {5});
+        d.set_series(QStringLiteral("odd"), {1}, {1});
+        d.set("size", {1e12, kNan});
+        d.set("alpha", {-3, kNan});
+        d.set("style", {"x", "o"});
+        const Figure fig = plot_scatter(d);
+        const QImage img = fig.render(100);
+        QVERIFY(!img.isNull());
+        QVERIFY(near(at(img, fig.panels(100)[0].to_pixel(1, 1)), series_colour(1))); // NaN alpha: opaque
+    }
+
     void empty_series_and_empty_charts() {
         Description d;
         d.set_series(QStringLiteral("none"), {}, {});
@@ -300,6 +314,7 @@ private slots:
         QTest::newRow("dpi 0") << 2 << "dpi";
         QTest::newRow("dpi nan") << 3 << "dpi";
         QTest::newRow("huge") << 4 << "cannot be drawn";
+        QTest::newRow("one side too long") << 7 << "cannot be drawn";
         QTest::newRow("style key as series") << 5 << "\"title\" is a style key";
         QTest::newRow("unknown style key") << 6 << "\"colour\" is no style key";
     }
@@ -330,6 +345,9 @@ private slots:
                 break;
             case 6:
                 d.set(QStringLiteral("colour"), "red");
+                break;
+            case 7:
+                plot_scatter(d, {400, 0.5}).render(200);
                 break;
             }
             QFAIL("no error");

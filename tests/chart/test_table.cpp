@@ -126,6 +126,19 @@ private slots:
         QVERIFY(same_values(t.column(QStringLiteral("b")), {3, kNan, kNan, -kInf}));
     }
 
+    // Quoted cells at the end of CRLF lines, a CR inside quotes, a last line
+    // without its end.
+    void reader_quoted_cells_and_line_ends() {
+        const QByteArray csv = "t,u,n\r\n"
+                               "\"a\",\"b,c\",1\r\n"
+                               "\"x\r\",y\"q\"z,2\r\n"
+                               "plain,\"\"\"\",3\r";
+        const Table t = Table::from_csv(csv, {}, {{QStringLiteral("t"), QStringLiteral("u")}, false});
+        QCOMPARE(t.text_column(QStringLiteral("t")), (QStringList{"a", "x\r", "plain"}));
+        QCOMPARE(t.text_column(QStringLiteral("u")), (QStringList{"b,c", "yqz", "\""}));
+        QVERIFY(same_values(t.column(QStringLiteral("n")), {1, 2, 3}));
+    }
+
     void reader_refusals_data() {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QStringList>("words");
