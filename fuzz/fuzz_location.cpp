@@ -1,7 +1,8 @@
 // Location lines (2-D, or 3-D when built with HALVIX_LOC3D), for both APs.
 // Properties: no crash; a result has a known kind, whole counts and finite
 // values; a line belongs to at most one AP and one tag; and a number alone
-// in a group is read exactly as the C++ library reads that text.
+// in a group is read exactly as the C++ library reads that text; the raw-byte
+// reader of recorded logs agrees with the live reader on every input.
 #include "fuzz/fuzz_check.h"
 #include "libs/zazarude/parseTools.h"
 
@@ -65,6 +66,41 @@ void check_number(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(&got, &want, sizeof got) == 0);
 }
 
+bool same_entries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (qsizetype k = 0; k < a[i].size(); ++k)
+            if (a[i][k].has_value() != b[i][k].has_value() ||
+                (a[i][k] && std::memcmp(&*a[i][k], &*b[i][k], sizeof(double)) != 0))
+                return false;
+    }
+    return true;
+}
+
+// The recorded-log path reads the raw bytes: it must accept exactly the
+// lines the live path accepts for that tag and AP, with the same content.
+void check_bytes_path(const uint8_t* data, size_t size, const std::optional<DetectionResult> (&by_ap)[2]) {
+    LocationLine loc;
+    const bool ok = parseLine_location(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), loc);
+#ifdef HALVIX_LOC3D
+    const bool this_tag = ok && loc.three_d;
+#else
+    const bool this_tag = ok && !loc.three_d;
+#endif
+    for (int ap = 0; ap < 2; ++ap) {
+        FUZZ_CHECK(by_ap[ap].has_value() == (this_tag && loc.ap == ap));
+        if (!by_ap[ap] || !this_tag || loc.ap != ap)
+            continue;
+        const DetectionResult& a = *by_ap[ap];
+        const DetectionResult& b = loc.result;
+        FUZZ_CHECK(a.typ == b.typ && a.raw_n == b.raw_n && a.clst_n == b.clst_n);
+        FUZZ_CHECK(same_entries(a.raw_data, b.raw_data) && same_entries(a.clst_data, b.clst_data));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An AP the module does not have matches nothing.
     FUZZ_CHECK(!parse(line, u"ap2") && !parse(line, u"AP0") && !parse(line, u"") && !parse(line, u"ap00"));
     check_number(data, size);
+    const std::optional<DetectionResult> by_ap[2] = {r0, r1};
+    check_bytes_path(data, size, by_ap);
     return 0;
 }

@@ -213,14 +213,10 @@ std::optional<FifoDict> read_FIFO_data(const QString& path) {
 }
 
 Table read_kq73z_csv_2APN(const QString& path, const QStringList& columns) {
-    Table all = Table::read_csv(path);
-    if (columns.isEmpty())
-        return all;
-    Table kept;
-    for (const QString& name : all.column_names())
-        if (name == QLatin1String("frame") || columns.contains(name))
-            kept.set_column(name, all.column(name));
-    return kept;
+    Table::ReadOptions only;
+    if (!columns.isEmpty())
+        only.only_columns = columns + QStringList{QStringLiteral("frame")};
+    return Table::read_csv(path, only);
 }
 
 Table read_kq73z_csv_detout(const QString& path) {

@@ -390,8 +390,12 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
         first = 1;
     }
     const size_t width = rec.cells.size();
+    std::vector<int> slot(width, -1); // the kept column of each file column
     for (size_t i = first; i < width; ++i) {
         const QString name = QString::fromUtf8(rec.cells[i]);
+        if (!options.only_columns.isEmpty() && !options.only_columns.contains(name))
+            continue;
+        slot[i] = int(t.cols_.size());
         if (t.has_column(name))
             fail(QStringLiteral("%1 line %2: column \"%3\" appears twice")
                      .arg(describe(source))
@@ -409,7 +413,9 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
                      .arg(rec.cells.size())
                      .arg(width));
         for (size_t i = first; i < width; ++i) {
-            Column& c = t.cols_[i - first];
+            if (slot[i] < 0)
+                continue;
+            Column& c = t.cols_[size_t(slot[i])];
             const QByteArrayView cell = i < rec.cells.size() ? rec.cells[i] : QByteArrayView();
             if (c.text) {
                 c.cells << QString::fromUtf8(cell);

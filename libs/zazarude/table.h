@@ -91,6 +91,9 @@ public:
         // The first column is the row-number column: its header becomes the
         // index header and its cells are not kept.
         bool first_column_is_index = false;
+        // When not empty, only these columns are kept; the cells of the others
+        // are neither parsed nor held.
+        QStringList only_columns;
     };
     // Parses CSV text. A numeric cell that is not a number throws
     // std::runtime_error naming `source`, the line and the column; so does a

@@ -269,6 +269,13 @@ private slots:
         QCOMPARE(some.column_names(), (QStringList{"frame", "ap0_clst_r0", "ap1_raw_x0"}));
         QCOMPARE(some.column("ap0_clst_r0").size(), std::size_t(2));
         QCOMPARE(some.value(1, "ap1_raw_x0"), 1.0);
+        // Columns not asked for are not read at all, so their cells cannot fail the read.
+        testsupport::TempCwd cwd;
+        const QString odd = cwd.write("odd.csv", "frame,note,ap0_raw_r0\n1,text,5\n2,,6\n");
+        const zazarude::Table kept = zazarude::radarIO::read_kq73z_csv_2APN(odd, {"ap0_raw_r0"});
+        QCOMPARE(kept.column("ap0_raw_r0"), (std::vector<double>{5, 6}));
+        QCOMPARE(kept.row_count(), 2);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, zazarude::radarIO::read_kq73z_csv_2APN(odd));
     }
 
     void detout_tables_data() {
