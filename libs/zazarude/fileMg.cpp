@@ -48,7 +48,9 @@ namespace {
 
 zazarude::app_logging::Logger& g_log = zazarude::app_logging::lazy_logger("fileMg");
 
-std::runtime_error failure(const QString& text) { return std::runtime_error(text.toStdString()); }
+std::runtime_error failure(const QString& text) {
+    return std::runtime_error(text.toStdString());
+}
 
 // Same size and the same bytes, read in bounded pieces.
 bool same_content(const QString& a, const QString& b) {
@@ -68,8 +70,8 @@ bool same_content(const QString& a, const QString& b) {
 } // namespace
 
 bool is_plain_folder_name(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
 }
 
 QString generate_output_path(const QString& folder, const QString& name) {
@@ -99,7 +101,8 @@ void move_file_force(const QString& src, const QString& dest, const QString& bac
         return;
     const int err = errno;
     if (err != EXDEV)
-        throw failure(QStringLiteral("cannot move %1 to %2: %3").arg(src, dest, QString::fromLocal8Bit(std::strerror(err))));
+        throw failure(
+            QStringLiteral("cannot move %1 to %2: %3").arg(src, dest, QString::fromLocal8Bit(std::strerror(err))));
     const QString tmp = dest + QStringLiteral(".part");
     QFile::remove(tmp);
     QFile from(src);
@@ -108,7 +111,8 @@ void move_file_force(const QString& src, const QString& dest, const QString& bac
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(dest).constData()) != 0) {
         const int e2 = errno;
         QFile::remove(tmp);
-        throw failure(QStringLiteral("cannot move %1 to %2: %3").arg(src, dest, QString::fromLocal8Bit(std::strerror(e2))));
+        throw failure(
+            QStringLiteral("cannot move %1 to %2: %3").arg(src, dest, QString::fromLocal8Bit(std::strerror(e2))));
     }
     QFile::remove(src);
 }
@@ -141,7 +145,8 @@ void rmdir(const QString& path) {
     if (!fi.isDir())
         return;
     if (!QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        g_log.warning(QStringLiteral("[WARN] folder not removed, it is not empty: %1").arg(QDir::toNativeSeparators(path)));
+        g_log.warning(
+            QStringLiteral("[WARN] folder not removed, it is not empty: %1").arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!QDir().rmdir(path))
@@ -153,7 +158,8 @@ QStringList extractFileNameInfo(const QString& name, const QList<int>& partNumbe
     QStringList out;
     for (int p : partNumber) {
         if (p < 0 || p >= fields.size())
-            throw std::out_of_range(QStringLiteral("name has %1 fields, position %2 asked").arg(fields.size()).arg(p).toStdString());
+            throw std::out_of_range(
+                QStringLiteral("name has %1 fields, position %2 asked").arg(fields.size()).arg(p).toStdString());
         out << fields[p];
     }
     return out;

@@ -38,6 +38,7 @@ void rmdir(const QString& path);
 // The fields at those positions of the name split at every `sp` (empty
 // fields kept). Throws std::out_of_range "name has n fields, position p
 // asked" for a position that is not there.
-QStringList extractFileNameInfo(const QString& name, const QList<int>& partNumber, const QString& sp = QStringLiteral("_"));
+QStringList extractFileNameInfo(const QString& name, const QList<int>& partNumber,
+                                const QString& sp = QStringLiteral("_"));
 
 } // namespace zazarude::fileMg

@@ -39,8 +39,12 @@ namespace {
 // Characters of either kind: UTF-16 of decoded lines, or the raw bytes of a
 // recorded log (every character of the grammar is ASCII, so UTF-8 text reads
 // the same as its decoded form).
-inline unsigned code_unit(char16_t c) { return c; }
-inline unsigned code_unit(char c) { return static_cast<unsigned char>(c); }
+inline unsigned code_unit(char16_t c) {
+    return c;
+}
+inline unsigned code_unit(char c) {
+    return static_cast<unsigned char>(c);
+}
 
 template <class Ch> class LocScanner {
 public:

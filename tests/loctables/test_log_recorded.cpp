@@ -59,11 +59,17 @@ void check_row(const loctest::CsvText& t, int row, const Expected& e) {
         const QString n = QString::number(i);
         const QStringList raw = i < e.raw.size() ? e.raw[i] : QStringList{"", "", "", ""};
         const QStringList clst = i < e.clst.size() ? e.clst[i] : QStringList{"", "", ""};
-        const QList<QPair<QString, QString>> cells{
-            {"ap0_raw_x" + n, raw[0]},       {"ap0_raw_z" + n, raw[1]},       {"ap0_raw_r" + n, raw[2]},
-            {"ap0_raw_pow_r" + n, raw[3]},   {"ap0_raw_a" + n, angle(raw[0], raw[1])},
-            {"ap0_clst_x" + n, clst[0]},     {"ap0_clst_z" + n, clst[1]},     {"ap0_clst_r" + n, clst[2]},
-            {"ap0_clst_a" + n, angle(clst[0], clst[1])}, {"ap1_raw_x" + n, ""}, {"ap1_clst_r" + n, ""}};
+        const QList<QPair<QString, QString>> cells{{"ap0_raw_x" + n, raw[0]},
+                                                   {"ap0_raw_z" + n, raw[1]},
+                                                   {"ap0_raw_r" + n, raw[2]},
+                                                   {"ap0_raw_pow_r" + n, raw[3]},
+                                                   {"ap0_raw_a" + n, angle(raw[0], raw[1])},
+                                                   {"ap0_clst_x" + n, clst[0]},
+                                                   {"ap0_clst_z" + n, clst[1]},
+                                                   {"ap0_clst_r" + n, clst[2]},
+                                                   {"ap0_clst_a" + n, angle(clst[0], clst[1])},
+                                                   {"ap1_raw_x" + n, ""},
+                                                   {"ap1_clst_r" + n, ""}};
         for (const auto& [col, want] : cells)
             QVERIFY2(same_number(t.cell(row, col), want),
                      qPrintable(QStringLiteral("frame %1 %2: '%3' != '%4'").arg(e.frame, col, t.cell(row, col), want)));
