@@ -1,0 +1,3 @@
+halvix_library(listenPass
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/listenPass.cpp ${CMAKE_CURRENT_LIST_DIR}/listenPass.h
+  LIBS dialogFrame)
