@@ -1,0 +1,1 @@
+halvix_bench(bench_spectralab SOURCES ${CMAKE_CURRENT_LIST_DIR}/spectralab.cpp LIBS spectraLab)
