@@ -14,6 +14,7 @@ set(_hub_windows
   chatterDial
   powerWalk
   flashLoader
+  sieve
 )
 halvix_library(consoleHub
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consoleHub.cpp ${CMAKE_CURRENT_LIST_DIR}/consoleHub.h
