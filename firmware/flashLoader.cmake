@@ -1,0 +1,7 @@
+# The firmware update: image readers, the flash protocol and its steps.
+halvix_library(flashLoader
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/firmwareImage.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareImage.h
+    ${CMAKE_CURRENT_LIST_DIR}/flashProtocol.cpp ${CMAKE_CURRENT_LIST_DIR}/flashProtocol.h
+    ${CMAKE_CURRENT_LIST_DIR}/flashSession.cpp ${CMAKE_CURRENT_LIST_DIR}/flashSession.h
+  LIBS dodaz zazarude taskCore laneKit Qt6::Widgets)
