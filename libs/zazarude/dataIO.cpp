@@ -71,7 +71,10 @@ QStringList to_cmd_value(const QJsonValue& entry) {
 
 std::optional<QList<QStringList>> readTXT_lineSpace(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Not in text mode: that drops every carriage return, and a stray one
+    // would glue the fields on either side into one value. Here it is a
+    // blank like any other, and a CR LF line end is trimmed with the line.
+    if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QList<QStringList> rows;

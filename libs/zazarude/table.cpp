@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -165,6 +166,14 @@ bool parse_number(QByteArrayView cell, double& out) {
         ++b;
     const auto res = std::from_chars(b, e, out, std::chars_format::general);
     return res.ec == std::errc() && res.ptr == e;
+}
+
+// A cell's text. Unlike QString::fromUtf8, a leading U+FEFF is kept: the
+// file's byte order mark was dropped before the cells were split, so one
+// here belongs to the cell.
+QString cell_string(QByteArrayView cell) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decode(cell);
 }
 
 QString describe(const QString& source) {
@@ -338,6 +347,17 @@ QByteArray Table::to_csv() const {
         sep();
         append_text(out, c.name);
     }
+    // A lone column named "" likewise: its blank header line would be skipped
+    // and the first row read as the header.
+    if (out.isEmpty() && !cols_.empty())
+        out.append("\"\"");
+    // A first name that begins like a byte order mark would lose it to the
+    // reader, which drops one at the start of a file: quoted, it stays.
+    if (out.startsWith("\xEF\xBB\xBF")) {
+        const qsizetype comma = out.indexOf(',');
+        out.insert(comma < 0 ? out.size() : comma, '"');
+        out.prepend('"');
+    }
     out.append('\n');
     const std::int64_t rows = row_count();
     out.reserve(out.size() + rows * qsizetype(cols_.size() + 1) * 8);
@@ -386,13 +406,13 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
         return t;
     size_t first = 0;
     if (options.first_column_is_index) {
-        t.index_header_ = QString::fromUtf8(rec.cells[0]);
+        t.index_header_ = cell_string(rec.cells[0]);
         first = 1;
     }
     const size_t width = rec.cells.size();
     std::vector<int> slot(width, -1); // the kept column of each file column
     for (size_t i = first; i < width; ++i) {
-        const QString name = QString::fromUtf8(rec.cells[i]);
+        const QString name = cell_string(rec.cells[i]);
         if (!options.only_columns.isEmpty() && !options.only_columns.contains(name))
             continue;
         slot[i] = int(t.cols_.size());
@@ -418,7 +438,7 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
             Column& c = t.cols_[size_t(slot[i])];
             const QByteArrayView cell = i < rec.cells.size() ? rec.cells[i] : QByteArrayView();
             if (c.text) {
-                c.cells << QString::fromUtf8(cell);
+                c.cells << cell_string(cell);
                 continue;
             }
             double v = 0;

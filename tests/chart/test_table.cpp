@@ -111,6 +111,28 @@ private slots:
         QVERIFY(same_values(back.column(QStringLiteral("x")), {1, kNan, 3}));
     }
 
+    // The same for a lone column named "": a blank header line would be
+    // skipped and the first row taken for the header.
+    void lone_empty_name_keeps_its_header() {
+        Table t;
+        t.set_column(QString(), {kNan, 5});
+        const Table back = Table::from_csv(t.to_csv());
+        QCOMPARE(back.column_names(), QStringList{QString()});
+        QVERIFY(same_values(back.column(QString()), {kNan, 5}));
+    }
+
+    // A first name beginning with U+FEFF keeps it: only a byte order mark
+    // ahead of the header is dropped.
+    void name_like_a_byte_order_mark_survives() {
+        Table t;
+        const QString name = QStringLiteral("\uFEFFa");
+        t.set_column(name, {1});
+        t.set_column(QStringLiteral("b"), {2});
+        const Table back = Table::from_csv(t.to_csv());
+        QCOMPARE(back.column_names(), (QStringList{name, QStringLiteral("b")}));
+        QVERIFY(same_values(back.column(name), {1}));
+    }
+
     void reader_tolerates_bom_crlf_and_short_rows() {
         const QByteArray csv = "\xEF\xBB\xBF"
                                "frame,a,b\r\n"

@@ -121,6 +121,8 @@ private slots:
         QTest::newRow("comments are ordinary rows") << QByteArray("#c 4\n") << Rows{{"#c", "4"}};
         QTest::newRow("utf-8") << QByteArray("参数 5\n") << Rows{{QStringLiteral("参数"), "5"}};
         QTest::newRow("empty file") << QByteArray("") << Rows{};
+        QTest::newRow("a stray carriage return separates")
+            << QByteArray("x 1\rnext 2\r\n") << Rows{{"x", "1", "next", "2"}};
     }
     void text_rows() {
         QFETCH(QByteArray, content);
