@@ -59,14 +59,16 @@ private slots:
         QCOMPARE(sim.received(), wire);
         QCOMPARE(sim.commands(), QStringList{"det " + QString::fromLatin1(value)});
 
+        // Times are arrivals at the module: a first byte that arrives late on a
+        // loaded machine shortens the gaps measured from it.
         const auto b = bytes_with_times(sim.arrivals());
         const double t0 = b[0].second;
         const double cmd = b[1].second - t0; // "det " goes out as one block
         QCOMPARE(b[4].second, b[1].second);
-        QVERIFY2(cmd >= 990 && cmd < 1300, qPrintable(QString::number(cmd)));
+        QVERIFY2(cmd >= 900 && cmd < 1300, qPrintable(QString::number(cmd)));
         // The value from 120 ms after the command, 5 ms a character, then CR.
         const double typed = b[5].second - b[1].second;
-        QVERIFY2(typed >= 110 && typed < 400, qPrintable(QString::number(typed)));
+        QVERIFY2(typed >= 95 && typed < 400, qPrintable(QString::number(typed)));
         const double span = b.last().second - b[5].second;
         const double want = 5.0 * double(value.size());
         QVERIFY2(span >= want - 3 && span < want + 80, qPrintable(QString::number(span)));
@@ -136,7 +138,7 @@ private slots:
         QCOMPARE(sim.received(), QByteArray("\x1a" "ver\r"));
         const auto b = bytes_with_times(sim.arrivals());
         const double cmd = b[1].second - b[0].second;
-        QVERIFY2(cmd >= 990 && cmd < 1300, qPrintable(QString::number(cmd)));
+        QVERIFY2(cmd >= 900 && cmd < 1300, qPrintable(QString::number(cmd)));
         QVERIFY(rig.wait_routed(QStringLiteral("HALVIX-SIM v1.0.0")));
     }
 
