@@ -39,19 +39,28 @@ QByteArray record(int type, quint16 addr, const QByteArray& data) {
     return ':' + rec.toHex().toUpper() + "\r\n";
 }
 
-QByteArray as_hex(const QByteArray& img) {
-    QByteArray out;
+// Written record by record, so that making the file does not raise the
+// peak that the reading is measured by.
+bool write_hex(const QString& path, const QByteArray& img) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     for (qint64 at = 0; at < img.size(); at += 16) {
         if (at % 0x10000 == 0)
-            out += record(0x04, 0, QByteArray::fromHex(QByteArray::number(at >> 16, 16).rightJustified(4, '0')));
-        out += record(0x00, quint16(at & 0xFFFF), img.mid(at, 16));
+            f.write(record(0x04, 0, QByteArray::fromHex(QByteArray::number(at >> 16, 16).rightJustified(4, '0'))));
+        f.write(record(0x00, quint16(at & 0xFFFF), img.mid(at, 16)));
     }
-    return out + record(0x01, 0, {});
+    return f.write(record(0x01, 0, {})) > 0;
 }
 
 bool write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool append_byte(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::Append) && f.write("x", 1) == 1;
 }
 
 // Median milliseconds of `repeats` runs of fn, which returns the part count.
@@ -78,7 +87,7 @@ int main(int argc, char** argv) {
     const QString over = dir.filePath(QStringLiteral("over.bin"));
     {
         const QByteArray img = image(flashimage::MAX_IMAGE_BYTES);
-        if (!write(bin, img) || !write(hex, as_hex(img)) || !write(over, img + 'x'))
+        if (!write(bin, img) || !write_hex(hex, img) || !write(over, img) || !append_byte(over))
             return 1;
     }
     std::printf("files: %.1f MiB .bin, %.1f MiB .hex; start RSS %ld KiB, peak %ld KiB\n",
