@@ -10,6 +10,7 @@ set(_hub_windows
   listenPass
   toneBurst
   spectraLab
+  flashLoader
 )
 halvix_library(consoleHub
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consoleHub.cpp ${CMAKE_CURRENT_LIST_DIR}/consoleHub.h

@@ -57,6 +57,9 @@ struct NestedBoxes {
                     loop.quit();
             });
             poll.start(5);
+            // A real box posts events as it opens (layout, paint); that is
+            // also what lets reports already queued be delivered inside it.
+            QCoreApplication::postEvent(&loop, new QEvent(QEvent::User));
             loop.exec();
             --open_now;
             return QMessageBox::Ok;
