@@ -2,6 +2,8 @@
 
 #include "libs/dodaz/seams.h"
 #include "libs/zazarude/app_logging.h"
+#include "libs/zazarude/fileMg.h"
+#include "libs/zazarude/parseTools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,23 +26,6 @@ void take_choice(const PickOptions& o, const QString& path, const QString& folde
         o.line_edit->setText(path);
     if (o.last_dir)
         *o.last_dir = folder;
-}
-
-bool all_digits(QStringView s) {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// "142855" or "142855-1": the six time digits, else nothing.
-std::optional<int> time_field(QStringView f) {
-    const qsizetype dash = f.indexOf(u'-');
-    if (dash >= 0) {
-        if (!all_digits(f.mid(dash + 1)))
-            return std::nullopt;
-        f = f.left(dash);
-    }
-    if (f.size() != 6 || !all_digits(f))
-        return std::nullopt;
-    return f.toInt();
 }
 
 bool has_extension(const QFileInfo& fi, const QStringList& filter) {
@@ -75,21 +60,10 @@ std::optional<QString> pick_folder_path(QWidget* parent, const PickOptions& opts
 }
 
 std::optional<DateCode> datecode_key(const QString& file_name) {
-    const QStringList fields = base_name(file_name).split(u'_');
-    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
-        const QString& d = fields[i];
-        if (!(d.size() == 8 || d.size() == 4) || !all_digits(d))
-            continue;
-        const auto t = time_field(fields[i + 1]);
-        if (!t)
-            continue;
-        DateCode c;
-        c.year = d.size() == 8 ? d.left(4).toInt() : 0;
-        c.mmdd = d.right(4).toInt();
-        c.hhmmss = *t;
-        return c;
-    }
-    return std::nullopt;
+    const auto c = zazarude::parseTools::fileName_dateCode(file_name);
+    if (!c)
+        return std::nullopt;
+    return DateCode{c->year, c->mmdd, c->hhmmss};
 }
 
 std::optional<Collected> collect_files_from_lineEdit(QWidget* parent, QLineEdit* line_edit,
@@ -97,6 +71,12 @@ std::optional<Collected> collect_files_from_lineEdit(QWidget* parent, QLineEdit*
     (void)parent;
     if (!line_edit)
         return std::nullopt;
+    // A folder name from a field or a setting never reaches outside the
+    // chosen folder.
+    if (!opts.out_dir_name.isEmpty() && !zazarude::fileMg::is_plain_folder_name(opts.out_dir_name)) {
+        g_log.warning(QStringLiteral("[WARN] output folder name refused: ") + opts.out_dir_name);
+        return std::nullopt;
+    }
     const QString text = line_edit->text().trimmed();
     if (text.isEmpty())
         return std::nullopt;

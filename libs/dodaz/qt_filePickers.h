@@ -37,7 +37,9 @@ struct Collected {
     QString out_dir;
 };
 
-// Nothing for an empty text or a path naming nothing (and no folder is made).
+// Nothing for an empty text or a path naming nothing (and no folder is made),
+// and nothing, with a warning, for an out_dir_name that is not a plain
+// folder name (absolute, holding '/', '\\' or NUL, "." or "..").
 // A file gives itself, whatever its extension. A folder gives its direct
 // files whose extension is in the filter, in name order, or with
 // sort_datecode in the order of the date-time codes in their names (see

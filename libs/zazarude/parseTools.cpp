@@ -1,10 +1,20 @@
 #include "libs/zazarude/parseTools.h"
 
+#include "libs/zazarude/lineReader.h"
+#include "libs/zazarude/locationTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zazarude::parseTools {
 
@@ -26,41 +36,57 @@ namespace zazarude::parseTools {
 
 namespace {
 
-class LocScanner {
+// Characters of either kind: UTF-16 of decoded lines, or the raw bytes of a
+// recorded log (every character of the grammar is ASCII, so UTF-8 text reads
+// the same as its decoded form).
+inline unsigned code_unit(char16_t c) { return c; }
+inline unsigned code_unit(char c) { return static_cast<unsigned char>(c); }
+
+template <class Ch> class LocScanner {
 public:
-    explicit LocScanner(QStringView line) : p_(line.utf16()), e_(line.utf16() + line.size()) {}
+    LocScanner(const Ch* b, const Ch* e) : p_(b), e_(e) {}
 
     bool at_end() const { return p_ == e_; }
-    char16_t peek() const { return p_ < e_ ? *p_ : char16_t(0); }
-    char16_t prev() const { return *(p_ - 1); }
+    unsigned peek() const { return p_ < e_ ? code_unit(*p_) : 0u; }
+    unsigned prev() const { return code_unit(*(p_ - 1)); }
 
-    static bool is_blank(char16_t c) { return c == u' ' || c == u'\t'; }
-    static bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+    static bool is_blank(unsigned c) { return c == ' ' || c == '\t'; }
+    static bool is_digit(unsigned c) { return c >= '0' && c <= '9'; }
 
     // True when at least one blank was skipped.
     bool skip_blanks() {
-        const char16_t* start = p_;
-        while (p_ < e_ && is_blank(*p_))
+        const Ch* start = p_;
+        while (p_ < e_ && is_blank(code_unit(*p_)))
             ++p_;
         return p_ != start;
     }
 
-    bool literal(std::u16string_view lit) {
+    // An ASCII literal at the cursor, consumed when it matches.
+    bool literal(std::string_view lit) {
         if (std::size_t(e_ - p_) < lit.size())
             return false;
         for (std::size_t i = 0; i < lit.size(); ++i)
-            if (p_[i] != lit[i])
+            if (code_unit(p_[i]) != static_cast<unsigned char>(lit[i]))
                 return false;
         p_ += lit.size();
         return true;
     }
 
-    // The run of non-blank characters at the cursor.
-    std::u16string_view word() {
-        const char16_t* start = p_;
-        while (p_ < e_ && !is_blank(*p_))
+    // Consumes the run of non-blank characters at the cursor and tells
+    // whether it is `w`; last_word_is compares that same run again.
+    bool word_is(std::string_view w) {
+        word_ = p_;
+        while (p_ < e_ && !is_blank(code_unit(*p_)))
             ++p_;
-        return {start, std::size_t(p_ - start)};
+        return last_word_is(w);
+    }
+    bool last_word_is(std::string_view w) const {
+        if (std::size_t(p_ - word_) != w.size())
+            return false;
+        for (std::size_t i = 0; i < w.size(); ++i)
+            if (code_unit(word_[i]) != static_cast<unsigned char>(w[i]))
+                return false;
+        return true;
     }
 
     // Decimal digits only, no sign; refused on overflow of 64 bits.
@@ -68,8 +94,8 @@ public:
         if (!is_digit(peek()))
             return false;
         std::uint64_t v = 0;
-        while (p_ < e_ && is_digit(*p_)) {
-            const std::uint64_t d = std::uint64_t(*p_ - u'0');
+        while (p_ < e_ && is_digit(code_unit(*p_))) {
+            const std::uint64_t d = std::uint64_t(code_unit(*p_) - '0');
             if (v > (UINT64_MAX - d) / 10)
                 return false;
             v = v * 10 + d;
@@ -88,13 +114,13 @@ public:
 
     // "(v, v, ...)" with optional blanks around each value.
     bool group(Entry& entry) {
-        if (peek() != u'(')
+        if (peek() != '(')
             return false;
         ++p_;
         for (;;) {
             skip_blanks();
-            const char16_t c = peek();
-            if (c == u',' || c == u')') {
+            const unsigned c = peek();
+            if (c == ',' || c == ')') {
                 entry.append(std::nullopt);
             } else {
                 double v;
@@ -103,12 +129,12 @@ public:
                 entry.append(v);
                 skip_blanks();
             }
-            const char16_t sep = peek();
-            if (sep == u')') {
+            const unsigned sep = peek();
+            if (sep == ')') {
                 ++p_;
                 return true;
             }
-            if (sep != u',')
+            if (sep != ',')
                 return false;
             ++p_;
         }
@@ -117,9 +143,9 @@ public:
     // Groups after a count token, with or without blanks before each.
     bool groups(std::vector<Entry>& out) {
         for (;;) {
-            const char16_t* mark = p_;
+            const Ch* mark = p_;
             skip_blanks();
-            if (peek() != u'(') {
+            if (peek() != '(') {
                 p_ = mark;
                 return true;
             }
@@ -138,21 +164,21 @@ private:
     bool fast_real(double& out) {
         static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const char16_t* q = p_;
+        const Ch* q = p_;
         bool neg = false;
-        if (q < e_ && (*q == u'+' || *q == u'-'))
-            neg = *q++ == u'-';
+        if (q < e_ && (code_unit(*q) == '+' || code_unit(*q) == '-'))
+            neg = code_unit(*q++) == '-';
         std::uint64_t mant = 0;
         int digits = 0, frac = 0;
-        while (q < e_ && is_digit(*q)) {
-            mant = mant * 10 + std::uint64_t(*q++ - u'0');
+        while (q < e_ && is_digit(code_unit(*q))) {
+            mant = mant * 10 + std::uint64_t(code_unit(*q++) - '0');
             if (++digits > 15)
                 return false;
         }
-        if (q < e_ && *q == u'.') {
+        if (q < e_ && code_unit(*q) == '.') {
             ++q;
-            while (q < e_ && is_digit(*q)) {
-                mant = mant * 10 + std::uint64_t(*q++ - u'0');
+            while (q < e_ && is_digit(code_unit(*q))) {
+                mant = mant * 10 + std::uint64_t(code_unit(*q++) - '0');
                 ++frac;
                 if (++digits > 15)
                     return false;
@@ -161,15 +187,15 @@ private:
         if (digits == 0)
             return false;
         int exp10 = 0;
-        if (q < e_ && (*q == u'e' || *q == u'E')) {
-            const char16_t* x = q + 1;
+        if (q < e_ && (code_unit(*q) == 'e' || code_unit(*q) == 'E')) {
+            const Ch* x = q + 1;
             bool eneg = false;
-            if (x < e_ && (*x == u'+' || *x == u'-'))
-                eneg = *x++ == u'-';
-            if (x == e_ || !is_digit(*x))
+            if (x < e_ && (code_unit(*x) == '+' || code_unit(*x) == '-'))
+                eneg = code_unit(*x++) == '-';
+            if (x == e_ || !is_digit(code_unit(*x)))
                 return false;
-            while (x < e_ && is_digit(*x)) {
-                exp10 = exp10 * 10 + int(*x++ - u'0');
+            while (x < e_ && is_digit(code_unit(*x))) {
+                exp10 = exp10 * 10 + int(code_unit(*x++) - '0');
                 if (exp10 > 99)
                     return false;
             }
@@ -189,33 +215,33 @@ private:
 
     // Any other shape of the same grammar, read exactly.
     bool exact_real(double& out) {
-        const char16_t* start = p_;
-        const char16_t* q = p_;
-        if (q < e_ && (*q == u'+' || *q == u'-'))
+        const Ch* start = p_;
+        const Ch* q = p_;
+        if (q < e_ && (code_unit(*q) == '+' || code_unit(*q) == '-'))
             ++q;
-        const char16_t* mant = q;
+        const Ch* mant = q;
         std::size_t digits = 0;
-        while (q < e_ && is_digit(*q))
+        while (q < e_ && is_digit(code_unit(*q)))
             ++q, ++digits;
-        if (q < e_ && *q == u'.') {
+        if (q < e_ && code_unit(*q) == '.') {
             ++q;
-            while (q < e_ && is_digit(*q))
+            while (q < e_ && is_digit(code_unit(*q)))
                 ++q, ++digits;
         }
         if (digits == 0)
             return false;
-        if (q < e_ && (*q == u'e' || *q == u'E')) {
-            const char16_t* exp = q + 1;
-            if (exp < e_ && (*exp == u'+' || *exp == u'-'))
+        if (q < e_ && (code_unit(*q) == 'e' || code_unit(*q) == 'E')) {
+            const Ch* exp = q + 1;
+            if (exp < e_ && (code_unit(*exp) == '+' || code_unit(*exp) == '-'))
                 ++exp;
-            if (exp == e_ || !is_digit(*exp))
+            if (exp == e_ || !is_digit(code_unit(*exp)))
                 return false;
-            while (exp < e_ && is_digit(*exp))
+            while (exp < e_ && is_digit(code_unit(*exp)))
                 ++exp;
             q = exp;
         }
         // from_chars takes no leading '+', and wants narrow characters.
-        const char16_t* from = (*start == u'+') ? mant : start;
+        const Ch* from = (code_unit(*start) == '+') ? mant : start;
         const std::size_t n = std::size_t(q - from);
         std::array<char, 64> small;
         std::string large;
@@ -225,7 +251,7 @@ private:
             buf = large.data();
         }
         for (std::size_t i = 0; i < n; ++i)
-            buf[i] = char(from[i]);
+            buf[i] = char(code_unit(from[i]));
         double v = 0;
         const auto [ptr, ec] = std::from_chars(buf, buf + n, v);
         if (ec != std::errc() || ptr != buf + n)
@@ -235,66 +261,102 @@ private:
         return true;
     }
 
-    const char16_t* p_;
-    const char16_t* e_;
+    const Ch* p_;
+    const Ch* e_;
+    const Ch* word_ = nullptr;
 };
 
-std::optional<DetectionResult> parse_location(QStringView line, QStringView ap, std::u16string_view tag) {
-    // The AP asked for must itself be one of the module's two, else nothing matches.
-    if (ap.size() != 3 || ap[0] != u'a' || ap[1] != u'p' || (ap[2] != u'0' && ap[2] != u'1'))
-        return std::nullopt;
-    LocScanner s(line);
+enum class Tag { Loc2D, Loc3D, Either };
+
+// One pass over a location line. `want_ap` is 0 or 1, or -1 for either AP.
+// `out` is reused from line to line, so its lists keep their room.
+template <class Ch> bool parse_location(const Ch* b, const Ch* e, Tag tag, int want_ap, LocationLine& out) {
+    LocScanner<Ch> s(b, e);
     s.skip_blanks();
-    if (!s.literal(tag) || !s.skip_blanks())
-        return std::nullopt;
-    const std::u16string_view line_ap = s.word();
-    if (line_ap.size() != 3 || line_ap[0] != u'a' || line_ap[1] != u'p' || line_ap[2] != ap[2].unicode() ||
-        !s.skip_blanks())
-        return std::nullopt;
-
-    DetectionResult r;
-    const std::u16string_view typ = s.word();
-    if (typ == u"org")
-        r.typ = QStringLiteral("org");
-    else if (typ == u"asmt")
-        r.typ = QStringLiteral("asmt");
-    else if (typ != u"-")
-        return std::nullopt;
+    out.result.typ.clear();
+    out.result.raw_data.clear();
+    out.result.clst_data.clear();
+    if (tag != Tag::Loc3D && s.literal("[LOC2D]"))
+        out.three_d = false;
+    else if (tag != Tag::Loc2D && s.literal("[LOC3D]"))
+        out.three_d = true;
+    else
+        return false;
     if (!s.skip_blanks())
-        return std::nullopt;
+        return false;
+    if (s.word_is("ap0"))
+        out.ap = 0;
+    else if (s.last_word_is("ap1"))
+        out.ap = 1;
+    else
+        return false;
+    if ((want_ap >= 0 && out.ap != want_ap) || !s.skip_blanks())
+        return false;
 
-    std::uint64_t frame = 0, raw_n = 0, clst_n = 0;
-    if (!s.literal(u"fn=") || !s.unsigned_int(frame) || !s.skip_blanks())
-        return std::nullopt;
+    DetectionResult& r = out.result;
+    if (s.word_is("org"))
+        r.typ = QStringLiteral("org");
+    else if (s.last_word_is("asmt"))
+        r.typ = QStringLiteral("asmt");
+    else if (!s.last_word_is("-"))
+        return false;
+    if (!s.skip_blanks())
+        return false;
+
+    std::uint64_t raw_n = 0, clst_n = 0;
+    if (!s.literal("fn=") || !s.unsigned_int(out.frame) || !s.skip_blanks())
+        return false;
     // Room for the groups the count announces, so a usual line allocates once per list.
-    if (!s.literal(u"raw=") || !s.unsigned_int(raw_n))
-        return std::nullopt;
+    if (!s.literal("raw=") || !s.unsigned_int(raw_n))
+        return false;
     r.raw_data.reserve(std::size_t(std::min<std::uint64_t>(raw_n, 16)));
     if (!s.groups(r.raw_data))
-        return std::nullopt;
+        return false;
     // "clst=" starts a new token: it needs a blank before it unless a group just closed.
-    const bool separated = s.skip_blanks() || (!r.raw_data.empty() && s.prev() == u')');
-    if (!separated || !s.literal(u"clst=") || !s.unsigned_int(clst_n))
-        return std::nullopt;
+    const bool separated = s.skip_blanks() || (!r.raw_data.empty() && s.prev() == ')');
+    if (!separated || !s.literal("clst=") || !s.unsigned_int(clst_n))
+        return false;
     r.clst_data.reserve(std::size_t(std::min<std::uint64_t>(clst_n, 16)));
     if (!s.groups(r.clst_data))
-        return std::nullopt;
+        return false;
     s.skip_blanks();
     if (!s.at_end())
-        return std::nullopt;
+        return false;
     r.raw_n = double(raw_n);
     r.clst_n = double(clst_n);
-    return r;
+    return true;
+}
+
+// The AP asked for must itself be one of the module's two, else nothing matches.
+int ap_index(QStringView ap) {
+    if (ap.size() != 3 || ap[0] != u'a' || ap[1] != u'p' || (ap[2] != u'0' && ap[2] != u'1'))
+        return -1;
+    return ap[2] == u'0' ? 0 : 1;
+}
+
+std::optional<DetectionResult> parse_one_ap(QStringView line, QStringView ap, Tag tag) {
+    const int want = ap_index(ap);
+    if (want < 0)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const char16_t*>(line.utf16());
+    LocationLine res;
+    if (!parse_location(b, b + line.size(), tag, want, res))
+        return std::nullopt;
+    return std::move(res.result);
 }
 
 } // namespace
 
 std::optional<DetectionResult> paresLine_mcuLog(QStringView line, QStringView ap) {
-    return parse_location(line, ap, u"[LOC2D]");
+    return parse_one_ap(line, ap, Tag::Loc2D);
 }
 
 std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView ap) {
-    return parse_location(line, ap, u"[LOC3D]");
+    return parse_one_ap(line, ap, Tag::Loc3D);
+}
+
+bool parseLine_location(QByteArrayView line, LocationLine& out) {
+    return parse_location(line.data(), line.data() + line.size(), Tag::Either, -1, out);
 }
 
 // ---- DETOUT, FFT and FIFO lines ----
@@ -522,6 +584,133 @@ std::optional<FifoLine> parseLine_fifoData(QStringView line) {
 
 std::optional<FifoLine> parseLine_fifoData(QByteArrayView line) {
     return parse_fifo<char>(line.data(), line.data() + line.size());
+}
+
+// ---- recorded location logs ----
+
+namespace {
+
+std::runtime_error file_error(const char* what, const QString& path, const QString& why) {
+    return std::runtime_error(QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, why).toStdString());
+}
+
+// One table file: written to a temporary file beside it and put in place
+// only when complete.
+struct TableFile {
+    QSaveFile file;
+    std::unique_ptr<LocationTableWriter> rows;
+
+    explicit TableFile(const QString& path) : file(path) {
+        if (!file.open(QIODevice::WriteOnly))
+            throw file_error("cannot write", path, file.errorString());
+    }
+    void start(bool three_d) { rows = std::make_unique<LocationTableWriter>(file, three_d); }
+    void commit() {
+        try {
+            rows->finish();
+        } catch (const std::exception& e) {
+            throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
+        }
+        if (!file.commit())
+            throw file_error("cannot write", file.fileName(), file.errorString());
+    }
+};
+
+} // namespace
+
+LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& org_csv, const QString& asmt_csv) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw file_error("cannot read", path, in.errorString());
+    TableFile org(org_csv);
+    std::optional<TableFile> ass;
+    if (asmt)
+        ass.emplace(asmt_csv);
+    LineReader lines(in);
+    QByteArrayView line;
+    LocationLine loc;
+    bool first = true;
+    try {
+        while (lines.next(line)) {
+            if (first && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3);
+            first = false;
+            if (line.startsWith('#'))
+                continue;
+            if (!parseLine_location(line, loc) || loc.result.typ.isEmpty())
+                continue;
+            // The first location line tells whether the log is 2-D or 3-D.
+            if (!org.rows) {
+                org.start(loc.three_d);
+                if (ass)
+                    ass->start(loc.three_d);
+            }
+            if (loc.result.typ == u"org")
+                org.rows->add(loc);
+            else if (ass)
+                ass->rows->add(loc);
+        }
+    } catch (const std::runtime_error& e) {
+        throw file_error("cannot read", path, QString::fromStdString(e.what()));
+    }
+    if (!org.rows) {
+        org.start(false);
+        if (ass)
+            ass->start(false);
+    }
+    LogTables out;
+    org.commit();
+    out.org_rows = org.rows->rows();
+    if (ass) {
+        ass->rows->finish();
+        out.asmt_rows = ass->rows->rows();
+        if (out.asmt_rows > 0) {
+            ass->commit();
+            out.asmt_written = true;
+        } else {
+            ass->file.cancelWriting();
+        }
+    }
+    return out;
+}
+
+std::optional<FileDateCode> fileName_dateCode(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    const QStringList fields = name.split(u'_');
+    auto digits = [](QStringView f) {
+        return !f.isEmpty() && std::all_of(f.begin(), f.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+        const QString& d = fields[i];
+        if ((d.size() != 8 && d.size() != 4) || !digits(d))
+            continue;
+        // "142855" or "142855-1": a counter after the time is not part of it.
+        QStringView t = fields[i + 1];
+        const qsizetype dash = t.indexOf(u'-');
+        if (dash >= 0) {
+            if (!digits(t.mid(dash + 1)))
+                continue;
+            t = t.left(dash);
+        }
+        if (t.size() != 6 || !digits(t))
+            continue;
+        FileDateCode c;
+        c.year = d.size() == 8 ? d.left(4).toInt() : 0;
+        c.mmdd = d.right(4).toInt();
+        c.hhmmss = t.toInt();
+        return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> parseEVK_fileNameTime(const QString& path) {
+    const auto c = fileName_dateCode(path);
+    if (!c)
+        return std::nullopt;
+    return QStringLiteral("%1_%2").arg(c->mmdd, 4, 10, QLatin1Char('0')).arg(c->hhmmss, 6, 10, QLatin1Char('0'));
 }
 
 } // namespace zazarude::parseTools

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVarLengthArray>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,50 @@ struct DetectionResult {
 // ---- location lines ----
 std::optional<DetectionResult> paresLine_mcuLog(QStringView line, QStringView ap);
 std::optional<DetectionResult> paresLine_mcuLog_3D(QStringView line, QStringView ap);
+
+// A location line of either tag and either AP, with its frame number: what
+// a recorded log is converted from. Read from the raw bytes of the line, as
+// strictly as the two parsers above; false for any other line. `out` may be
+// reused from line to line (its lists keep their room).
+struct LocationLine {
+    bool three_d = false;
+    int ap = 0; // 0 for "ap0", 1 for "ap1"
+    std::uint64_t frame = 0;
+    DetectionResult result;
+};
+bool parseLine_location(QByteArrayView line, LocationLine& out);
+
+// ---- recorded location logs ----
+
+// What one conversion wrote.
+struct LogTables {
+    std::int64_t org_rows = 0;
+    std::int64_t asmt_rows = 0;
+    bool asmt_written = false; // the asmt table had rows and was asked for
+};
+
+// Converts a location log into its "org" table at `org_csv` and, with
+// `asmt`, its "asmt" table at `asmt_csv` (written only when it has rows).
+// The log is read line by line and the rows go straight to the files, so
+// memory does not grow with the log. Each file is replaced whole or left as
+// it was. Throws std::runtime_error naming the file when the log cannot be
+// read or a table cannot be written.
+LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& org_csv, const QString& asmt_csv);
+
+// The "MMdd_HHmmss" of the first yyyyMMdd_HHmmss or MMdd_HHmmss field pair
+// of a file name ("LOC_20251110_142855-1.log" gives "1110_142855"); nothing
+// when the name has none. Folders in the path are not looked at.
+std::optional<QString> parseEVK_fileNameTime(const QString& path);
+
+// The date code behind parseEVK_fileNameTime, for ordering files by it:
+// year 0 when the name gives none.
+struct FileDateCode {
+    int year = 0;
+    int mmdd = 0;
+    int hhmmss = 0;
+    auto operator<=>(const FileDateCode&) const = default;
+};
+std::optional<FileDateCode> fileName_dateCode(const QString& path);
 
 // ---- DETOUT, FFT and FIFO lines ----
 //

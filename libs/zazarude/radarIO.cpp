@@ -212,4 +212,31 @@ std::optional<FifoDict> read_FIFO_data(const QString& path) {
     return std::move(scan.result.valid_data);
 }
 
+Table read_kq73z_csv_2APN(const QString& path, const QStringList& columns) {
+    Table all = Table::read_csv(path);
+    if (columns.isEmpty())
+        return all;
+    Table kept;
+    for (const QString& name : all.column_names())
+        if (name == QLatin1String("frame") || columns.contains(name))
+            kept.set_column(name, all.column(name));
+    return kept;
+}
+
+Table read_kq73z_csv_detout(const QString& path) {
+    Table t = Table::read_csv(path);
+    if (!t.has_column(QStringLiteral("detout")))
+        return t;
+    const Table::Values& flags = t.column(QStringLiteral("detout"));
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i] != 0.0 && flags[i] != 1.0)
+            throw std::runtime_error(QStringLiteral("%1 row %2: detout is %3, not 0 or 1")
+                                         .arg(path)
+                                         .arg(i)
+                                         .arg(Table::is_missing(flags[i]) ? QStringLiteral("empty")
+                                                                          : QString::number(flags[i]))
+                                         .toStdString());
+    return t;
+}
+
 } // namespace zazarude::radarIO

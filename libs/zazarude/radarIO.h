@@ -8,8 +8,10 @@
 // assembler and the file readers share this rule, so a recording replays
 // exactly the frames that were seen live.
 #include "libs/zazarude/parseTools.h"
+#include "libs/zazarude/table.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -100,5 +102,18 @@ inline constexpr qint64 kProgressStepBytes = qint64(2) << 20;
 // read_and_validate_FIFO with a progress callback (an empty one is never
 // called). A failure the callback throws leaves the read, the file closed.
 std::optional<FifoValidation> read_and_validate_FIFO(const QString& path, const ReadProgress& progress);
+
+// ---- location and DETOUT tables ----
+
+// A location table written by the log-to-table conversion. With `columns`,
+// only those of them that the file has are kept (with "frame"), so a caller
+// that charts a few columns holds no more. Throws std::runtime_error naming
+// the file when it cannot be read or a cell is not a number.
+Table read_kq73z_csv_2APN(const QString& path, const QStringList& columns = {});
+
+// A DETOUT table (`*_detout.csv`): its columns as written, at least "frame"
+// and "detout". Throws std::runtime_error as above, and naming the row when
+// a "detout" cell is not 0 or 1.
+Table read_kq73z_csv_detout(const QString& path);
 
 } // namespace zazarude::radarIO

@@ -16,11 +16,8 @@ namespace {
 }
 
 void append_number(QByteArray& out, double v) {
-    if (std::isnan(v))
-        return;
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, int(res.ptr - buf));
+    char buf[kCsvNumberMax];
+    out.append(buf, int(write_csv_number(buf, v) - buf));
 }
 
 bool needs_quotes(const QByteArray& cell) {
@@ -404,6 +401,12 @@ Table Table::read_csv(const QString& path, const ReadOptions& options) {
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
     return from_csv(f.readAll(), path, options);
+}
+
+char* write_csv_number(char* out, double v) {
+    if (std::isnan(v))
+        return out;
+    return std::to_chars(out, out + kCsvNumberMax, v).ptr;
 }
 
 } // namespace zazarude

@@ -118,4 +118,11 @@ private:
     QString index_header_;
 };
 
+// A number cell as the tables write it: its shortest round-trip form, and
+// nothing (an empty cell) for a missing value, written at `out`, which has
+// room for kCsvNumberMax characters; returns the end. Writers that stream
+// rows of their own use this, so every table file formats numbers alike.
+inline constexpr int kCsvNumberMax = 40;
+char* write_csv_number(char* out, double v);
+
 } // namespace zazarude
