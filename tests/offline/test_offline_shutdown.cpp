@@ -2,6 +2,7 @@
 // cleanly: exit code 0, no thread destroyed while it runs, the inputs as
 // they were, and no output but whole files at the names the job gives.
 #include "tests/offline/offline_inputs.h"
+#include "tests/support/sim_module.h"
 #include "tests/support/tree_listing.h"
 
 #include <QCoreApplication>
@@ -21,15 +22,25 @@ struct Job {
     // each one found must pass `whole`.
     QStringList outputs;
     std::function<bool(const QString& path)> whole;
+    bool needs_module = false;
 };
 
 bool fft_inputs(const QDir& d) {
     return offlinetest::write_capture(d.filePath(QStringLiteral("in/capture.dat")), 400);
 }
 
+// 100 parts: the update runs for several seconds, one look of the loader a part.
+bool firmware_inputs(const QDir& d) {
+    QByteArray image(100 * 2048, '\0');
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(i * 13 + (i >> 8));
+    return offlinetest::write_bytes(d.filePath(QStringLiteral("in/firmware.bin")), image);
+}
+
 QMap<QString, Job> jobs() {
     return {
         {QStringLiteral("fft_play"), {fft_inputs, {}, nullptr}},
+        {QStringLiteral("firmware"), {firmware_inputs, {}, nullptr, true}},
     };
 }
 
@@ -55,10 +66,17 @@ private slots:
         QVERIFY(spec.inputs(dir));
         const auto before = testsupport::list_tree(dir.path());
 
+        // The loader writes what it flashed outside the folder under test.
+        QTemporaryDir module_side;
+        std::unique_ptr<testsupport::SimModule> sim;
+        if (spec.needs_module)
+            sim = std::make_unique<testsupport::SimModule>(
+                QStringList{QStringLiteral("--fwupd-image=") + module_side.filePath(QStringLiteral("flashed.bin"))});
+
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/offline_driver"));
-        p.setArguments({job, dir.path()});
+        p.setArguments(sim ? QStringList{job, dir.path(), sim->port()} : QStringList{job, dir.path()});
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HALVIX_LOG_LEVEL"), QStringLiteral("warn"));
@@ -71,6 +89,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, qPrintable(err.right(2000)));
         QVERIFY2(out.contains(QStringLiteral("closed while running")), qPrintable(out + err.right(2000)));
+        QVERIFY2(!out.contains(QStringLiteral("box: ")), qPrintable(out));
         QVERIFY2(!err.contains(QStringLiteral("QThread: Destroyed")), qPrintable(err.right(2000)));
         QVERIFY2(!err.contains(QStringLiteral("destroyed while thread is still running"), Qt::CaseInsensitive),
                  qPrintable(err.right(2000)));
