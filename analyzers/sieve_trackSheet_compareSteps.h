@@ -1,0 +1,27 @@
+#pragma once
+// The chart steps of the compare job: the base table's distance and angle
+// chart per AP, and per compared table and AP an angle chart and a cluster
+// x-z chart against the base. Each writes one PNG at 200 dpi into the job's
+// folder and returns its path. They run in the job's thread, touch no widget
+// and catch nothing: a missing column or an unreadable table fails the step.
+#include "libs/zazarude/rowWindow.h"
+#include "libs/zazarude/table.h"
+
+#include <QString>
+
+// What every step of one compare job shares, fixed before the job starts.
+struct CompareJobValues {
+    zazarude::Table base;
+    QString base_name; // the base file's name without its extension
+    zazarude::RowWindow window;
+    QString out_dir;
+};
+
+// <base_name>_distAng0_<ap>.png
+QString compare_base_chart(const CompareJobValues& job, const QString& ap);
+// <base_name>_vs_<target_fn>_compareAngle0_<ap>.png
+QString compare_angle_chart(const CompareJobValues& job, const QString& target_fp, const QString& target_fn,
+                            const QString& ap);
+// <base_name>_vs_<target_fn>_compareClst0XZ_<ap>.png
+QString compare_xz_chart(const CompareJobValues& job, const QString& target_fp, const QString& target_fn,
+                         const QString& ap);

@@ -1,0 +1,165 @@
+// The log-to-CSV job: logs of a file or folder into tables, the logs into
+// the backup folder, on a real step worker.
+#include "sheet_rig.h"
+#include "tests/support/box_recorder.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using sheettest::Rig;
+using sheettest::title;
+
+namespace {
+
+const QByteArray kLogA("# LOC\n[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4) clst=0\n"
+                       "[LOC2D] ap0 asmt fn=1 raw=1 (5,6,7,8) clst=0\n");
+const QByteArray kLogB("[LOC2D] ap1 org fn=9 raw=1 (9,9,9,9) clst=1 (1,1,1)\n");
+
+} // namespace
+
+class TestSieveLogToCsv : public QObject {
+    Q_OBJECT
+private slots:
+    // Two logs: two tables, the progress titles, both logs in toCSV/backup.
+    void two_logs_of_a_folder() {
+        Rig r;
+        r.cwd.write("logs/a.log", kLogA);
+        r.cwd.write("logs/b.txt", kLogB);
+        r.cwd.write("logs/skip.csv", "x");
+        r.sheet->lineE_path->setText(r.path("logs"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(!r.sheet->btn_logToCSV->isEnabled());
+        QVERIFY(r.wait_finished());
+        QCOMPARE(r.titles,
+                 (QStringList{title(50, "1/2 parse a"), title(100, "2/2 parse b"), title(100, "All done"), "Sieve"}));
+        QCOMPARE(r.files("logs/toCSV"), (QStringList{"a.csv", "b.csv"}));
+        QCOMPARE(r.files("logs/toCSV/backup"), (QStringList{"a.log", "b.txt"}));
+        QCOMPARE(r.files("logs"), QStringList{"skip.csv"});
+        QCOMPARE(r.content("logs/toCSV/backup/a.log"), kLogA);
+        QCOMPARE(r.logs.texts("sieve_LocCSV", "info").filter("parsed: "),
+                 (QStringList{"parsed: " + r.path("logs/toCSV/a.csv"), "parsed: " + r.path("logs/toCSV/b.csv")}));
+        QVERIFY(r.logs.texts("sieve_LocCSV", "info").filter("parsed(asmt)").isEmpty());
+        QCOMPARE(r.finished->at(0).at(0).value<QObject*>(), static_cast<QObject*>(r.sheet->btn_logToCSV));
+        QCOMPARE(r.finish_message(), QStringLiteral("Log to CSV: Done."));
+        QVERIFY(r.sheet->btn_logToCSV->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(r.logs.contains(QStringLiteral("parse asmt = False"), "debug"));
+    }
+
+    // With the box ticked a log with assessed rows gives its second table.
+    void asmt_tables_when_ticked_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("assessed rows") << kLogA << QStringList{"a.csv", "a_asmt.csv"};
+        QTest::newRow("no assessed rows") << kLogB << QStringList{"a.csv"};
+    }
+    void asmt_tables_when_ticked() {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, tables);
+        Rig r;
+        r.cwd.write("a.log", log);
+        r.sheet->chk_parseASMT->setChecked(true);
+        r.sheet->lineE_path->setText(r.path("a.log"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.wait_finished());
+        QCOMPARE(r.files("toCSV"), tables);
+        QCOMPARE(r.logs.texts("sieve_LocCSV", "info").filter("parsed(asmt): ").size(), tables.size() - 1);
+        QVERIFY(r.logs.contains(QStringLiteral("parse asmt = True"), "debug"));
+    }
+
+    // A second log that cannot be converted stops the job there: the first
+    // stays converted and moved, the second stays in place, and the job is
+    // marked failed before its error box, inside which the finish report runs.
+    void failing_second_log_data() {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unreadable log") << "unreadable";
+        QTest::newRow("table cannot be written") << "unwritable";
+    }
+    void failing_second_log() {
+        QFETCH(QString, why);
+        Rig r;
+        testsupport::NestedBoxes boxes(300);
+        r.cwd.write("logs/a.log", kLogA);
+        r.cwd.write("logs/c.log", kLogB);
+        if (why == "unreadable")
+            QVERIFY(QFile::link("/proc/self/mem", r.path("logs/b.log"))); // opens, but reading fails
+        else {
+            r.cwd.write("logs/b.log", kLogB);
+            QDir().mkpath(r.path("logs/toCSV/b.csv")); // a folder where the table goes
+        }
+        bool failed_in_box = false, finished_in_box = false;
+        boxes.close_when = [&](const dodaz::seams::MessageRequest&) {
+            failed_in_box = r.sheet->logToCSV_failed();
+            finished_in_box = r.finished->count() == 1;
+            return finished_in_box;
+        };
+        r.sheet->lineE_path->setText(r.path("logs"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.wait_finished());
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Worker Error"));
+        const QString named = r.path(why == "unreadable" ? "logs/b.log" : "logs/toCSV/b.csv");
+        QVERIFY2(boxes.shown[0].text.contains(named), qPrintable(boxes.shown[0].text));
+        QVERIFY(failed_in_box);
+        QVERIFY(finished_in_box);
+        QCOMPARE(r.finish_message(), QStringLiteral("Log to CSV: Done."));
+        QCOMPARE(r.files("logs/toCSV/backup"), QStringList{"a.log"});
+        QVERIFY(r.exists("logs/toCSV/a.csv"));
+        QVERIFY(r.exists("logs/b.log") && r.exists("logs/c.log"));
+        QVERIFY(!r.exists("logs/toCSV/c.csv"));
+        QVERIFY(r.sheet->btn_logToCSV->isEnabled());
+    }
+
+    // A different recording of the same name converted later keeps both
+    // backups; the same recording again replaces its own copy.
+    void backups_never_lose_a_recording() {
+        Rig r;
+        r.sheet->lineE_path->setText(r.path("logs/LOC_1.log"));
+        const QList<QByteArray> runs{kLogA, kLogB, kLogB};
+        for (int i = 0; i < runs.size(); ++i) {
+            r.cwd.write("logs/LOC_1.log", runs[i]);
+            QVERIFY(r.sheet->on_logToCSV());
+            QVERIFY(r.wait_finished(i + 1));
+        }
+        QCOMPARE(r.files("logs/toCSV/backup"), (QStringList{"LOC_1-1.log", "LOC_1.log"}));
+        QCOMPARE(r.content("logs/toCSV/backup/LOC_1.log"), kLogA);
+        QCOMPARE(r.content("logs/toCSV/backup/LOC_1-1.log"), kLogB);
+        QCOMPARE(r.logs.count(QStringLiteral("[WARN] %1 already holds another LOC_1.log, backed up as LOC_1-1.log")
+                                  .arg(r.path("logs/toCSV/backup")),
+                              "warning"),
+                 2);
+    }
+
+    // One job at a time: a request while one runs is refused.
+    void request_while_running_is_refused() {
+        Rig r;
+        r.cwd.write("logs/a.log", kLogA);
+        r.sheet->lineE_path->setText(r.path("logs"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.sheet->logToCSV_running());
+        QVERIFY(!r.sheet->on_logToCSV());
+        QVERIFY(r.logs.contains(QStringLiteral("[WARN] Log to CSV already running, request ignored."), "warning"));
+        QVERIFY(r.wait_finished());
+        QTest::qWait(100);
+        QCOMPARE(r.finished->count(), 1);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Nothing to collect: no job and no report; an empty folder: a job of no
+    // step whose report follows at once, its backup folder made.
+    void nothing_or_no_logs() {
+        Rig r;
+        r.sheet->lineE_path->setText(r.path("missing"));
+        QVERIFY(!r.sheet->on_logToCSV());
+        QDir().mkpath(r.path("empty"));
+        r.sheet->lineE_path->setText(r.path("empty"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.wait_finished());
+        QVERIFY(QFileInfo(r.path("empty/toCSV/backup")).isDir());
+        QCOMPARE(r.titles, (QStringList{title(100, "All done"), "Sieve"}));
+    }
+};
+
+QTEST_MAIN(TestSieveLogToCsv)
+#include "test_sieve_logtocsv.moc"
