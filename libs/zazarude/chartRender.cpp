@@ -144,8 +144,6 @@ void ChartRenderer::place() {
     for (const auto& plan : plans_) {
         for (const double v : plan.y->major())
             left_w = std::max(left_w, tick.horizontalAdvance(plan.y->label(v)));
-        if (!plan.ylabel.isEmpty())
-            left_w = std::max(left_w, tick.horizontalAdvance(QStringLiteral("0")) + 0);
     }
     const bool any_ylabel =
         std::any_of(plans_.begin(), plans_.end(), [](const PanelPlan& p) { return !p.ylabel.isEmpty(); });
@@ -230,8 +228,7 @@ QImage ChartRenderer::draw() const {
     if (!title.isEmpty()) {
         p.setFont(title_font_);
         const double h = QFontMetricsF(title_font_).height();
-        p.drawText(QRectF(0, first.top() - pt(4) - h, size_.width(), h)
-                       .adjusted(first.left(), 0, -(size_.width() - first.right()), 0),
+        p.drawText(QRectF(first.left(), first.top() - pt(4) - h, first.width(), h),
                    Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, title);
     }
     const QString xlabel = desc_.text(QStringLiteral("xlabel")).value_or(QString());
