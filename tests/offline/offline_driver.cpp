@@ -7,11 +7,14 @@
 //   offline_driver <job> <folder> [port]
 // The folder holds the job's inputs (see the test); it is also the working
 // folder. The port is the module's, for jobs that need the link.
+#include "analyzers/sieve_noiseGain.h"
+#include "analyzers/sieve_trackSheet.h"
 #include "analyzers/spectraLab.h"
 #include "app/consoleHub.h"
 #include "firmware/flashLoader.h"
 #include "libs/dodaz/AppCore.h"
 #include "libs/dodaz/seams.h"
+#include "libs/dodaz/ui_tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +52,65 @@ void when(QObject* ctx, std::function<bool()> pred, std::function<void()> fn) {
         fn();
     });
     t->start(10);
+}
+
+// The analyzer hub's form with the two analyzers that run jobs on it, kept
+// by the core like any tool window, so the launcher's close meets it as it
+// meets the others.
+class SieveWindow : public QObject {
+public:
+    SieveWindow() : ui(dodaz::ui_tools::load_form(QStringLiteral("ui/sieve.ui"))) {
+        sheet = new Sieve_TrackSheet(ui, this);
+        snr = new Sieve_NoiseGain(ui, this);
+    }
+    ~SieveWindow() override { delete ui; }
+    QWidget* ui;
+    Sieve_TrackSheet* sheet;
+    Sieve_NoiseGain* snr;
+};
+
+SieveWindow* open_sieve(ConsoleHub* hub) {
+    dodaz::seams::handlers().open_in_viewer = [](const QString&) { return true; };
+    return hub->core()->open_dialog<SieveWindow>(QStringLiteral("SieveStandIn"));
+}
+
+// Running, with at least one step reported in the form's title.
+bool stepping(QWidget* form, const QString& tag) {
+    return form->windowTitle().startsWith(tag) && !form->windowTitle().endsWith(QStringLiteral("All done"));
+}
+
+std::function<bool()> start_log_to_csv(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    w->sheet->lineE_path->setText(ctx.dir.filePath(QStringLiteral("in/logs")));
+    w->sheet->chk_parseASMT->setChecked(true);
+    w->sheet->btn_logToCSV->click();
+    return [w] { return w->sheet->logToCSV_running() && stepping(w->ui, QStringLiteral("Sieve \u2013 ")); };
+}
+
+std::function<bool()> start_compare(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    w->sheet->lineE_compPath->setText(ctx.dir.filePath(QStringLiteral("in/tables")));
+    w->sheet->lineE_compBaseFile->setText(ctx.dir.filePath(QStringLiteral("in/tables/A.csv")));
+    w->sheet->lineE_idxStart->setText(QStringLiteral("0"));
+    w->sheet->lineE_idxEnd->setText(QStringLiteral("0"));
+    w->sheet->chk_compPlotShow->setChecked(false);
+    w->sheet->btn_compCSV->click();
+    return [w] { return !w->sheet->btn_compCSV->isEnabled() && stepping(w->ui, QStringLiteral("Sieve \u2013 ")); };
+}
+
+std::function<bool()> start_snr(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    Sieve_NoiseGain* s = w->snr;
+    s->lineE_snrPath->setText(ctx.dir.filePath(QStringLiteral("in/rec")));
+    s->lineE_chirpNum->setText(QStringLiteral("2"));
+    s->lineE_antNum->setText(QStringLiteral("2"));
+    s->lineE_removeDC->setText(QStringLiteral("0"));
+    s->lineE_guardCells->setText(QStringLiteral("0"));
+    s->lineE_startIdx->setText(QStringLiteral("0"));
+    s->lineE_endIdx->setText(QStringLiteral("64"));
+    s->chk_showPlot->setChecked(false);
+    s->btn_start->click();
+    return [w] { return !w->snr->btn_start->isEnabled() && stepping(w->ui, QStringLiteral("SNR Analyzer \u2013 ")); };
 }
 
 std::function<bool()> start_fft_play(ConsoleHub* hub, const Context& ctx) {
@@ -93,6 +155,9 @@ const std::map<QString, Starter>& starters() {
     static const std::map<QString, Starter> all{
         {QStringLiteral("fft_play"), start_fft_play},
         {QStringLiteral("firmware"), start_firmware},
+        {QStringLiteral("log_to_csv"), start_log_to_csv},
+        {QStringLiteral("compare"), start_compare},
+        {QStringLiteral("snr"), start_snr},
     };
     return all;
 }

@@ -1,14 +1,18 @@
 // Closing the main window while an offline job runs ends the process
 // cleanly: exit code 0, no thread destroyed while it runs, the inputs as
 // they were, and no output but whole files at the names the job gives.
+#include "libs/zazarude/parseTools.h"
+#include "libs/zazarude/table.h"
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/tree_listing.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -23,7 +27,105 @@ struct Job {
     QStringList outputs;
     std::function<bool(const QString& path)> whole;
     bool needs_module = false;
+    // Where an input may go instead of staying (its bytes unchanged), given
+    // its relative path; empty: it must stay.
+    std::function<QString(const QString& input)> moved_to;
 };
+
+// A location log of `frames` frames of both APs, org and asmt lines.
+QByteArray location_log(int frames, int seed) {
+    QByteArray out("# LOC log\n");
+    for (int f = 0; f < frames; ++f)
+        for (const char* kind : {"org", "asmt"})
+            for (int ap = 0; ap < 2; ++ap)
+                out += QStringLiteral("[LOC2D] ap%1 %2 fn=%3 raw=2 (%4,%5,%6,%7) (%8,900,905,11) clst=1 (%9,%10,%11)\n")
+                           .arg(ap)
+                           .arg(QLatin1String(kind))
+                           .arg(f)
+                           .arg(-300 + (f * 7 + seed) % 600)
+                           .arg(400 + f % 900)
+                           .arg(500 + f % 700)
+                           .arg(20 + f % 13)
+                           .arg(-40 + f % 80)
+                           .arg(-250 + (f * 3 + seed) % 500)
+                           .arg(450 + f % 800)
+                           .arg(520 + f % 600)
+                           .toLatin1();
+    return out;
+}
+
+bool log_inputs(const QDir& d) {
+    for (int i = 0; i < 40; ++i)
+        if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/logs/LOC_%1.log").arg(i, 2, 10, QLatin1Char('0'))),
+                                      location_log(4000, i)))
+            return false;
+    return true;
+}
+
+// A table is whole when it is what a fresh conversion of its log gives.
+bool converted_whole(const QString& csv) {
+    const QFileInfo fi(csv);
+    QString base = fi.completeBaseName();
+    const bool asmt = base.endsWith(QStringLiteral("_asmt"));
+    if (asmt)
+        base.chop(5);
+    const QDir out = fi.dir();
+    QString log = out.filePath(QStringLiteral("backup/") + base + QStringLiteral(".log"));
+    if (!QFileInfo::exists(log))
+        log = QFileInfo(out.absolutePath()).dir().filePath(base + QStringLiteral(".log"));
+    QTemporaryDir ref;
+    const QString org_ref = ref.filePath(QStringLiteral("o.csv")), asmt_ref = ref.filePath(QStringLiteral("a.csv"));
+    try {
+        zazarude::parseTools::parseFile_mcuLog_toCSV(log, true, org_ref, asmt_ref);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return offlinetest::read_bytes(csv) == offlinetest::read_bytes(asmt ? asmt_ref : org_ref);
+}
+
+// A location table of `rows` rows with the columns the compare job reads.
+QByteArray location_table(int rows, int seed) {
+    zazarude::Table t;
+    std::vector<double> frame;
+    for (int i = 0; i < rows; ++i)
+        frame.push_back(i);
+    t.set_column(QStringLiteral("frame"), frame);
+    for (const char* ap : {"ap0", "ap1"})
+        for (const char* col : {"_raw_r0", "_clst_r0", "_raw_a0", "_clst_a0", "_clst_x0", "_clst_z0"}) {
+            std::vector<double> v;
+            for (int i = 0; i < rows; ++i)
+                v.push_back(QByteArray(col).endsWith("a0") ? std::sin(i * 0.01 + seed) * 40
+                                                           : 500 + (i * 13 + seed) % 400);
+            t.set_column(QLatin1String(ap) + QLatin1String(col), v);
+        }
+    return t.to_csv();
+}
+
+bool table_inputs(const QDir& d) {
+    for (int i = 0; i < 6; ++i)
+        if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/tables/%1.csv").arg(QChar('A' + i))),
+                                      location_table(3000, i)))
+            return false;
+    return true;
+}
+
+// Recordings of one angle each: copies of one capture.
+bool snr_inputs(const QDir& d) {
+    const QString first = d.filePath(QStringLiteral("in/rec/m100_T_1.fifo"));
+    if (!offlinetest::write_capture(first, 30))
+        return false;
+    for (int a = -99; a < 100; ++a)
+        if (!QFile::copy(first, d.filePath(QStringLiteral("in/rec/%1_T_1.fifo")
+                                               .arg(a < 0 ? QStringLiteral("m%1").arg(-a) : QString::number(a)))))
+            return false;
+    return true;
+}
+
+bool png_whole(const QString& path) {
+    QImageReader r(path);
+    const QImage img = r.read();
+    return !img.isNull() && r.error() == QImageReader::UnknownError;
+}
 
 bool fft_inputs(const QDir& d) {
     return offlinetest::write_capture(d.filePath(QStringLiteral("in/capture.dat")), 400);
@@ -39,8 +141,27 @@ bool firmware_inputs(const QDir& d) {
 
 QMap<QString, Job> jobs() {
     return {
-        {QStringLiteral("fft_play"), {fft_inputs, {}, nullptr}},
-        {QStringLiteral("firmware"), {firmware_inputs, {}, nullptr, true}},
+        {QStringLiteral("fft_play"), {fft_inputs, {}, nullptr, false, nullptr}},
+        {QStringLiteral("firmware"), {firmware_inputs, {}, nullptr, true, nullptr}},
+        {QStringLiteral("log_to_csv"),
+         {log_inputs,
+          {QStringLiteral("in/logs/toCSV"), QStringLiteral("in/logs/toCSV/*.csv"),
+           QStringLiteral("in/logs/toCSV/backup"), QStringLiteral("in/logs/toCSV/backup/*.log")},
+          converted_whole,
+          false,
+          [](const QString& in) { return QStringLiteral("in/logs/toCSV/backup/") + QFileInfo(in).fileName(); }}},
+        {QStringLiteral("compare"),
+         {table_inputs,
+          {QStringLiteral("in/tables/compareCSV"), QStringLiteral("in/tables/compareCSV/*.png")},
+          png_whole,
+          false,
+          nullptr}},
+        {QStringLiteral("snr"),
+         {snr_inputs,
+          {QStringLiteral("in/rec/snr_rxPower"), QStringLiteral("in/rec/snr_rxPower/*.png")},
+          png_whole,
+          false,
+          nullptr}},
     };
 }
 
@@ -97,12 +218,22 @@ private slots:
         // Inputs untouched; anything new is an output the job names, whole.
         const auto after = testsupport::without(testsupport::list_tree(dir.path()), kLauncherFiles);
         const auto diff = testsupport::diff_trees(before, after);
-        QVERIFY2(diff.removed.isEmpty() && diff.changed.isEmpty(), qPrintable(diff.describe()));
-        const auto unnamed = testsupport::without(after, spec.outputs);
-        const auto stray = testsupport::diff_trees(before, unnamed);
-        QVERIFY2(stray.empty(), qPrintable(QStringLiteral("not an output of the job: ") + stray.describe()));
+        QVERIFY2(diff.changed.isEmpty(), qPrintable(diff.describe()));
+        QStringList moved;
+        for (const QString& gone : diff.removed) {
+            const QString to = spec.moved_to ? spec.moved_to(gone) : QString();
+            QVERIFY2(!to.isEmpty() && after.value(to) == before.value(gone),
+                     qPrintable(gone + QStringLiteral(" lost: ") + diff.describe()));
+            moved << to;
+        }
+        testsupport::TreeListing added;
         for (const QString& name : diff.added)
-            if (after.value(name) != "dir")
+            if (!moved.contains(name))
+                added.insert(name, after.value(name));
+        const auto stray = testsupport::without(added, spec.outputs);
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("not an output of the job: ") + stray.keys().join(", ")));
+        for (auto it = added.cbegin(); it != added.cend(); ++it)
+            if (const QString name = it.key(); it.value() != "dir")
                 QVERIFY2(spec.whole && spec.whole(dir.filePath(name)),
                          qPrintable(name + QStringLiteral(" is not whole")));
     }
