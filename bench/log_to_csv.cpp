@@ -25,7 +25,7 @@ namespace {
 // A Python reference: the same two tables, rows by frame runs, every column
 // of both APs, streamed with csv.writer.
 const char* kPython = R"PY(
-import csv, math, re, resource, sys, time
+import csv, math, re, sys, time
 LINE = re.compile(r'^\[LOC2D\]\s+ap([01])\s+(org|asmt|-)\s+fn=(\d+)\s+raw=(\d+)(.*?)\s*clst=(\d+)(.*)$')
 GROUP = re.compile(r'\(([^)]*)\)')
 RAW = ['raw_x', 'raw_z', 'raw_r', 'raw_pow_r', 'raw_a']
@@ -72,7 +72,9 @@ for k, row in open_rows.items():
         writers[k].writerow(row)
 for f in outs.values():
     f.close()
-print('%.3f %d' % (time.time() - t0, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+# VmHWM is this process's own peak (ru_maxrss would include the parent's at fork).
+hwm = [l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0]
+print('%.3f %s' % (time.time() - t0, hwm))
 )PY";
 
 std::string location_line(long long k) {
