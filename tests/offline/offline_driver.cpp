@@ -8,6 +8,7 @@
 // The folder holds the job's inputs (see the test); it is also the working
 // folder. The port is the module's, for jobs that need the link.
 #include "analyzers/sieve_noiseGain.h"
+#include "analyzers/sieve_relabel.h"
 #include "analyzers/sieve_trackSheet.h"
 #include "analyzers/spectraLab.h"
 #include "app/consoleHub.h"
@@ -62,11 +63,13 @@ public:
     SieveWindow() : ui(dodaz::ui_tools::load_form(QStringLiteral("ui/sieve.ui"))) {
         sheet = new Sieve_TrackSheet(ui, this);
         snr = new Sieve_NoiseGain(ui, this);
+        rename = new Sieve_Rename(ui, this);
     }
     ~SieveWindow() override { delete ui; }
     QWidget* ui;
     Sieve_TrackSheet* sheet;
     Sieve_NoiseGain* snr;
+    Sieve_Rename* rename;
 };
 
 SieveWindow* open_sieve(ConsoleHub* hub) {
@@ -111,6 +114,35 @@ std::function<bool()> start_snr(ConsoleHub* hub, const Context& ctx) {
     s->chk_showPlot->setChecked(false);
     s->btn_start->click();
     return [w] { return !w->snr->btn_start->isEnabled() && stepping(w->ui, QStringLiteral("SNR Analyzer \u2013 ")); };
+}
+
+std::function<bool()> start_chart(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    Sieve_TrackSheet* t = w->sheet;
+    t->lineE_chartPath->setText(ctx.dir.filePath(QStringLiteral("in/charts")));
+    t->lineE_idxStart2->setText(QStringLiteral("0"));
+    t->lineE_idxEnd2->setText(QStringLiteral("0"));
+    for (QCheckBox* on : {t->chk_ap0, t->chk_ap1, t->chk_rangeBearing, t->chk_fov})
+        on->setChecked(true);
+    for (QCheckBox* off : {t->chk_appDet, t->chk_invX, t->chk_chartPlotShow})
+        off->setChecked(false);
+    t->btn_chartPlot->click();
+    return [w] { return !w->sheet->btn_chartPlot->isEnabled() && stepping(w->ui, QStringLiteral("Sieve \u2013 ")); };
+}
+
+// The batch holds the GUI thread and lets events through after each move:
+// the close arrives from inside it.
+std::function<bool()> start_rename(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    Sieve_Rename* r = w->rename;
+    r->lineE_rnPath->setText(ctx.dir.filePath(QStringLiteral("in/rec")));
+    r->lineE_rnTargetFolder->setText(QStringLiteral("rn"));
+    r->lineE_rnStartDeg->setText(QStringLiteral("0"));
+    r->lineE_rnEndDeg->setText(QStringLiteral("1000"));
+    r->lineE_rnInvDeg->setText(QStringLiteral("1"));
+    r->btn_rnAutoGen->click();
+    QTimer::singleShot(0, r, [r] { r->do_rnRename(); });
+    return [r] { return r->busy(); };
 }
 
 std::function<bool()> start_fft_play(ConsoleHub* hub, const Context& ctx) {
@@ -158,6 +190,8 @@ const std::map<QString, Starter>& starters() {
         {QStringLiteral("log_to_csv"), start_log_to_csv},
         {QStringLiteral("compare"), start_compare},
         {QStringLiteral("snr"), start_snr},
+        {QStringLiteral("chart"), start_chart},
+        {QStringLiteral("rename"), start_rename},
     };
     return all;
 }

@@ -25,11 +25,13 @@ struct Job {
     // Wildcards of the outputs the job may leave (relative to the folder);
     // each one found must pass `whole`.
     QStringList outputs;
-    std::function<bool(const QString& path)> whole;
+    std::function<bool(const QString& path, const testsupport::TreeListing& before)> whole;
     bool needs_module = false;
     // Where an input may go instead of staying (its bytes unchanged), given
     // its relative path; empty: it must stay.
     std::function<QString(const QString& input)> moved_to;
+    // Titles of the message boxes the job may show on its way.
+    QStringList boxes;
 };
 
 // A location log of `frames` frames of both APs, org and asmt lines.
@@ -63,7 +65,7 @@ bool log_inputs(const QDir& d) {
 }
 
 // A table is whole when it is what a fresh conversion of its log gives.
-bool converted_whole(const QString& csv) {
+bool converted_whole(const QString& csv, const testsupport::TreeListing&) {
     const QFileInfo fi(csv);
     QString base = fi.completeBaseName();
     const bool asmt = base.endsWith(QStringLiteral("_asmt"));
@@ -91,7 +93,8 @@ QByteArray location_table(int rows, int seed) {
         frame.push_back(i);
     t.set_column(QStringLiteral("frame"), frame);
     for (const char* ap : {"ap0", "ap1"})
-        for (const char* col : {"_raw_r0", "_clst_r0", "_raw_a0", "_clst_a0", "_clst_x0", "_clst_z0"}) {
+        for (const char* col : {"_raw_x0", "_raw_z0", "_clst_x0", "_clst_z0", "_clst_r0", "_clst_a0", "_raw_r0",
+                                "_raw_a0", "_raw_pow_r0"}) {
             std::vector<double> v;
             for (int i = 0; i < rows; ++i)
                 v.push_back(QByteArray(col).endsWith("a0") ? std::sin(i * 0.01 + seed) * 40
@@ -109,6 +112,30 @@ bool table_inputs(const QDir& d) {
     return true;
 }
 
+bool chart_inputs(const QDir& d) {
+    for (int a = -60; a <= 60; a += 10)
+        if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/charts/%1_roomA_run1.csv")
+                                                     .arg(a < 0 ? QStringLiteral("m%1").arg(-a) : QString::number(a))),
+                                      location_table(2000, a)))
+            return false;
+    return true;
+}
+
+// Recordings named by their date and time, to be renamed one after another.
+bool rename_inputs(const QDir& d) {
+    for (int i = 0; i < 600; ++i)
+        if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/rec/LOC_20251110_%1.log").arg(100000 + i * 7)),
+                                      QByteArray("[LOC2D] ap0 org fn=") + QByteArray::number(i) +
+                                          " raw=1 (1,2,3,4) clst=0\n"))
+            return false;
+    return true;
+}
+
+// A renamed recording holds the bytes of one of the inputs.
+bool same_as_an_input(const QString& path, const testsupport::TreeListing& before) {
+    return before.values().contains(testsupport::content_hash(path));
+}
+
 // Recordings of one angle each: copies of one capture.
 bool snr_inputs(const QDir& d) {
     const QString first = d.filePath(QStringLiteral("in/rec/m100_T_1.fifo"));
@@ -121,7 +148,7 @@ bool snr_inputs(const QDir& d) {
     return true;
 }
 
-bool png_whole(const QString& path) {
+bool png_whole(const QString& path, const testsupport::TreeListing&) {
     QImageReader r(path);
     const QImage img = r.read();
     return !img.isNull() && r.error() == QImageReader::UnknownError;
@@ -143,6 +170,21 @@ QMap<QString, Job> jobs() {
     return {
         {QStringLiteral("fft_play"), {fft_inputs, {}, nullptr, false, nullptr}},
         {QStringLiteral("firmware"), {firmware_inputs, {}, nullptr, true, nullptr}},
+        {QStringLiteral("chart"),
+         {chart_inputs,
+          {QStringLiteral("in/charts/toRangeBearing"), QStringLiteral("in/charts/toRangeBearing/*.png"),
+           QStringLiteral("in/charts/toFoV"), QStringLiteral("in/charts/toFoV/*.png")},
+          png_whole,
+          false,
+          nullptr}},
+        {QStringLiteral("rename"),
+         {rename_inputs,
+          {QStringLiteral("in/rec/rn"), QStringLiteral("in/rec/rn/*.log"), QStringLiteral("in/rec/rn/backup"),
+           QStringLiteral("in/rec/rn/backup/*.log")},
+          same_as_an_input,
+          false,
+          [](const QString& in) { return QStringLiteral("in/rec/rn/backup/") + QFileInfo(in).fileName(); },
+          {QStringLiteral("Rename Results")}}},
         {QStringLiteral("log_to_csv"),
          {log_inputs,
           {QStringLiteral("in/logs/toCSV"), QStringLiteral("in/logs/toCSV/*.csv"),
@@ -210,7 +252,9 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, qPrintable(err.right(2000)));
         QVERIFY2(out.contains(QStringLiteral("closed while running")), qPrintable(out + err.right(2000)));
-        QVERIFY2(!out.contains(QStringLiteral("box: ")), qPrintable(out));
+        for (const QString& line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("box: ")))
+                QVERIFY2(spec.boxes.contains(line.section(QStringLiteral(": "), 1, 1)), qPrintable(line));
         QVERIFY2(!err.contains(QStringLiteral("QThread: Destroyed")), qPrintable(err.right(2000)));
         QVERIFY2(!err.contains(QStringLiteral("destroyed while thread is still running"), Qt::CaseInsensitive),
                  qPrintable(err.right(2000)));
@@ -234,7 +278,7 @@ private slots:
         QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("not an output of the job: ") + stray.keys().join(", ")));
         for (auto it = added.cbegin(); it != added.cend(); ++it)
             if (const QString name = it.key(); it.value() != "dir")
-                QVERIFY2(spec.whole && spec.whole(dir.filePath(name)),
+                QVERIFY2(spec.whole && spec.whole(dir.filePath(name), before),
                          qPrintable(name + QStringLiteral(" is not whole")));
     }
 };

@@ -17,7 +17,13 @@ QByteArray entry_of(const QFileInfo& fi) {
         return "link:" + fi.symLinkTarget().toUtf8();
     if (fi.isDir())
         return "dir";
-    QFile f(fi.filePath());
+    return content_hash(fi.filePath());
+}
+
+} // namespace
+
+QByteArray content_hash(const QString& path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return "unreadable";
     QCryptographicHash h(QCryptographicHash::Sha256);
@@ -25,8 +31,6 @@ QByteArray entry_of(const QFileInfo& fi) {
         return "unreadable";
     return h.result().toHex();
 }
-
-} // namespace
 
 TreeListing list_tree(const QString& root) {
     TreeListing out;

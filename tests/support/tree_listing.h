@@ -13,6 +13,10 @@ namespace testsupport {
 // symbolic link (never followed), or the SHA-256 of a file's bytes in hex.
 using TreeListing = QMap<QString, QByteArray>;
 
+// The hash a listing gives a file: SHA-256 of its bytes in hex, or
+// "unreadable".
+QByteArray content_hash(const QString& path);
+
 // Every entry under root, hidden ones included; root itself is not listed.
 // An unreadable file is listed as "unreadable", so it still shows up.
 TreeListing list_tree(const QString& root);
