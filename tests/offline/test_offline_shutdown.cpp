@@ -2,7 +2,6 @@
 // cleanly: exit code 0, no thread destroyed while it runs, the inputs as
 // they were, and no output but whole files at the names the job gives.
 #include "libs/zazarude/parseTools.h"
-#include "libs/zazarude/table.h"
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/tree_listing.h"
@@ -12,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -34,32 +32,10 @@ struct Job {
     QStringList boxes;
 };
 
-// A location log of `frames` frames of both APs, org and asmt lines.
-QByteArray location_log(int frames, int seed) {
-    QByteArray out("# LOC log\n");
-    for (int f = 0; f < frames; ++f)
-        for (const char* kind : {"org", "asmt"})
-            for (int ap = 0; ap < 2; ++ap)
-                out += QStringLiteral("[LOC2D] ap%1 %2 fn=%3 raw=2 (%4,%5,%6,%7) (%8,900,905,11) clst=1 (%9,%10,%11)\n")
-                           .arg(ap)
-                           .arg(QLatin1String(kind))
-                           .arg(f)
-                           .arg(-300 + (f * 7 + seed) % 600)
-                           .arg(400 + f % 900)
-                           .arg(500 + f % 700)
-                           .arg(20 + f % 13)
-                           .arg(-40 + f % 80)
-                           .arg(-250 + (f * 3 + seed) % 500)
-                           .arg(450 + f % 800)
-                           .arg(520 + f % 600)
-                           .toLatin1();
-    return out;
-}
-
 bool log_inputs(const QDir& d) {
     for (int i = 0; i < 40; ++i)
         if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/logs/LOC_%1.log").arg(i, 2, 10, QLatin1Char('0'))),
-                                      location_log(4000, i)))
+                                      offlinetest::location_log(4000, i)))
             return false;
     return true;
 }
@@ -85,29 +61,10 @@ bool converted_whole(const QString& csv, const testsupport::TreeListing&) {
     return offlinetest::read_bytes(csv) == offlinetest::read_bytes(asmt ? asmt_ref : org_ref);
 }
 
-// A location table of `rows` rows with the columns the compare job reads.
-QByteArray location_table(int rows, int seed) {
-    zazarude::Table t;
-    std::vector<double> frame;
-    for (int i = 0; i < rows; ++i)
-        frame.push_back(i);
-    t.set_column(QStringLiteral("frame"), frame);
-    for (const char* ap : {"ap0", "ap1"})
-        for (const char* col : {"_raw_x0", "_raw_z0", "_clst_x0", "_clst_z0", "_clst_r0", "_clst_a0", "_raw_r0",
-                                "_raw_a0", "_raw_pow_r0"}) {
-            std::vector<double> v;
-            for (int i = 0; i < rows; ++i)
-                v.push_back(QByteArray(col).endsWith("a0") ? std::sin(i * 0.01 + seed) * 40
-                                                           : 500 + (i * 13 + seed) % 400);
-            t.set_column(QLatin1String(ap) + QLatin1String(col), v);
-        }
-    return t.to_csv();
-}
-
 bool table_inputs(const QDir& d) {
     for (int i = 0; i < 6; ++i)
         if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/tables/%1.csv").arg(QChar('A' + i))),
-                                      location_table(3000, i)))
+                                      offlinetest::location_table(3000, i)))
             return false;
     return true;
 }
@@ -116,7 +73,7 @@ bool chart_inputs(const QDir& d) {
     for (int a = -60; a <= 60; a += 10)
         if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/charts/%1_roomA_run1.csv")
                                                      .arg(a < 0 ? QStringLiteral("m%1").arg(-a) : QString::number(a))),
-                                      location_table(2000, a)))
+                                      offlinetest::location_table(2000, a)))
             return false;
     return true;
 }
