@@ -5,6 +5,7 @@
 #include "analyzers/spectraLab.h"
 #include "firmware/firmwareImage.h"
 #include "tests/chart/readonly_dir.h"
+#include "tests/offline/file_size_limit.h"
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/log_capture.h"
@@ -182,6 +183,7 @@ private slots:
         QTest::newRow("writable folder") << 0 << true;
         QTest::newRow("read-only folder") << 1 << false;
         QTest::newRow("name taken by a folder") << 2 << false;
+        QTest::newRow("disk full") << 3 << false;
     }
     void fft_table_replaced_whole_or_kept() {
         QFETCH(int, fault);
@@ -207,7 +209,12 @@ private slots:
         }
         const auto before = list_tree(lab.cwd.path());
         lab.boxes.shown.clear();
-        lab.w._on_save_clicked();
+        {
+            std::unique_ptr<offlinetest::FileSizeLimit> full;
+            if (fault == 3)
+                full = std::make_unique<offlinetest::FileSizeLimit>(1000);
+            lab.w._on_save_clicked();
+        }
         ro.reset();
         QCOMPARE(lab.boxes.shown.size(), 1);
         QCOMPARE(lab.boxes.shown.first().title, saved ? QStringLiteral("Saved") : QStringLiteral("Error"));
@@ -217,7 +224,7 @@ private slots:
             QCOMPARE(offlinetest::read_bytes(lab.frame_csv()), whole);
         } else {
             QVERIFY2(diff.empty(), qPrintable(diff.describe()));
-            if (fault == 1)
+            if (fault != 2)
                 QCOMPARE(offlinetest::read_bytes(lab.frame_csv()), earlier);
         }
     }

@@ -9,6 +9,7 @@
 #include "libs/dodaz/ui_tools.h"
 #include "libs/zazarude/parseTools.h"
 #include "tests/chart/readonly_dir.h"
+#include "tests/offline/file_size_limit.h"
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/log_capture.h"
@@ -180,6 +181,8 @@ QMap<QString, Job> jobs() {
     };
 }
 
+enum Fault { None, ReadOnly, DiskFull };
+
 const QByteArray kEarlier = "an earlier output, to be replaced whole or kept as it is\n";
 
 } // namespace
@@ -190,31 +193,40 @@ class TestOfflineKept : public QObject {
 private slots:
     void outputs_only_at_their_names_data() {
         QTest::addColumn<QString>("job");
-        QTest::addColumn<bool>("read_only");
+        QTest::addColumn<int>("fault");
         for (const QString& name : jobs().keys()) {
-            QTest::newRow(qPrintable(name + QStringLiteral(", writable"))) << name << false;
-            QTest::newRow(qPrintable(name + QStringLiteral(", read-only output folder"))) << name << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", writable"))) << name << int(None);
+            QTest::newRow(qPrintable(name + QStringLiteral(", read-only output folder"))) << name << int(ReadOnly);
+            QTest::newRow(qPrintable(name + QStringLiteral(", disk full"))) << name << int(DiskFull);
         }
     }
     void outputs_only_at_their_names() {
         QFETCH(QString, job);
-        QFETCH(bool, read_only);
+        QFETCH(int, fault);
         const Job spec = jobs().value(job);
         Rig r;
         QVERIFY(offlinetest::write_bytes(r.dir.filePath(spec.earlier), kEarlier));
         spec.inputs(r);
         std::unique_ptr<charttest::ReadOnlyDir> ro;
-        if (read_only) {
+        if (fault == ReadOnly) {
             ro = std::make_unique<charttest::ReadOnlyDir>(r.dir.filePath(spec.output_folder));
             if (ro->writable())
                 QSKIP("cannot make a folder unwritable here (neither mode bits nor the immutable flag hold)");
         }
         const auto before = list_tree(r.dir.path());
-        QVERIFY(spec.run(r));
+        {
+            // Every output of these jobs is larger than this.
+            std::unique_ptr<offlinetest::FileSizeLimit> full;
+            if (fault == DiskFull) {
+                full = std::make_unique<offlinetest::FileSizeLimit>(kEarlier.size() + 16);
+                QVERIFY(full->holds());
+            }
+            QVERIFY(spec.run(r));
+        }
         ro.reset();
         const auto after = list_tree(r.dir.path());
         const auto diff = diff_trees(before, after);
-        if (read_only) {
+        if (fault != None) {
             QVERIFY2(diff.empty(), qPrintable(diff.describe()));
             QCOMPARE(offlinetest::read_bytes(r.dir.filePath(spec.earlier)), kEarlier);
             const bool reported = !r.boxes.shown.isEmpty() ||
