@@ -4,6 +4,7 @@
 // and a job whose output folder cannot be written leaves the whole tree as
 // it was, the earlier output included.
 #include "analyzers/sieve_noiseGain.h"
+#include "analyzers/sieve_relabel.h"
 #include "analyzers/sieve_trackSheet.h"
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
@@ -39,6 +40,7 @@ struct Rig {
     std::unique_ptr<QWidget> form{dodaz::ui_tools::load_form(QStringLiteral("ui/sieve.ui"))};
     Sieve_TrackSheet* sheet = new Sieve_TrackSheet(form.get(), &hub);
     Sieve_NoiseGain* snr = new Sieve_NoiseGain(form.get(), &hub);
+    Sieve_Rename* rename = new Sieve_Rename(form.get(), &hub);
     QSignalSpy sheet_done{sheet, &Sieve_TrackSheet::sig_task_finished};
     QSignalSpy snr_done{snr, &Sieve_NoiseGain::sig_task_finished};
     dodaz::seams::Handlers saved = dodaz::seams::handlers();
@@ -251,6 +253,62 @@ private slots:
         for (const QString& name : diff.added + diff.changed)
             if (after.value(name) != "dir" && !name.contains(QStringLiteral("/backup/")))
                 QVERIFY2(spec.whole(r, r.dir.filePath(name)), qPrintable(name + QStringLiteral(" is not whole")));
+    }
+
+    // A batch whose moves cannot land - the target folder unwritable, or no
+    // room for the backup copies - loses no recording and leaves no partial
+    // file: every file in the tree afterwards holds the bytes of a recording,
+    // and every recording's bytes are still in the tree.
+    void rename_that_cannot_land_data() {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("read-only target folder") << int(ReadOnly);
+        QTest::newRow("disk full") << int(DiskFull);
+    }
+    void rename_that_cannot_land() {
+        QFETCH(int, fault);
+        Rig r;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(offlinetest::write_bytes(r.dir.filePath(QStringLiteral("rec/LOC_20251110_1428%1.log").arg(10 + i)),
+                                             offlinetest::location_log(40, i)));
+        QVERIFY(r.dir.mkpath(QStringLiteral("rec/rn/backup")));
+        r.rename->lineE_rnPath->setText(r.dir.filePath(QStringLiteral("rec")));
+        r.rename->lineE_rnTargetFolder->setText(QStringLiteral("rn"));
+        r.rename->lineE_rnStartDeg->setText(QStringLiteral("0"));
+        r.rename->lineE_rnEndDeg->setText(QStringLiteral("30"));
+        r.rename->lineE_rnInvDeg->setText(QStringLiteral("10"));
+        r.rename->btn_rnAutoGen->click();
+        r.boxes.shown.clear();
+        QSet<QByteArray> recordings;
+        const auto before = list_tree(r.dir.path());
+        for (const QByteArray& h : before)
+            if (h != "dir")
+                recordings.insert(h);
+
+        std::unique_ptr<charttest::ReadOnlyDir> ro;
+        if (fault == ReadOnly) {
+            ro = std::make_unique<charttest::ReadOnlyDir>(r.dir.filePath(QStringLiteral("rec/rn")));
+            if (ro->writable())
+                QSKIP("cannot make a folder unwritable here (neither mode bits nor the immutable flag hold)");
+        }
+        {
+            std::unique_ptr<offlinetest::FileSizeLimit> full;
+            if (fault == DiskFull)
+                full = std::make_unique<offlinetest::FileSizeLimit>(1000);
+            r.rename->do_rnRename();
+        }
+        ro.reset();
+        const auto after = list_tree(r.dir.path());
+        QSet<QByteArray> kept;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (it.value() != "dir") {
+                QVERIFY2(recordings.contains(it.value()),
+                         qPrintable(it.key() + QStringLiteral(" is not a whole recording")));
+                kept.insert(it.value());
+            }
+        QCOMPARE(kept, recordings);
+        QCOMPARE(r.boxes.shown.size(), 4); // one "Rename Error" a file
+        for (const auto& box : r.boxes.shown)
+            QCOMPARE(box.title, QStringLiteral("Rename Error"));
     }
 };
 
