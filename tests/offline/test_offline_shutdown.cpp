@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -93,15 +94,19 @@ bool same_as_an_input(const QString& path, const testsupport::TreeListing& befor
     return before.values().contains(testsupport::content_hash(path));
 }
 
-// Recordings of one angle each: copies of one capture.
+// Recordings of one angle each: hard links to one capture (copies where
+// links cannot be made), enough that the job runs for a while.
 bool snr_inputs(const QDir& d) {
-    const QString first = d.filePath(QStringLiteral("in/rec/m100_T_1.fifo"));
-    if (!offlinetest::write_capture(first, 30))
+    const QString first = d.filePath(QStringLiteral("in/rec/m300_T_1.fifo"));
+    if (!offlinetest::write_capture(first, 60))
         return false;
-    for (int a = -99; a < 100; ++a)
-        if (!QFile::copy(first, d.filePath(QStringLiteral("in/rec/%1_T_1.fifo")
-                                               .arg(a < 0 ? QStringLiteral("m%1").arg(-a) : QString::number(a)))))
+    for (int a = -299; a < 300; ++a) {
+        const QString to = d.filePath(
+            QStringLiteral("in/rec/%1_T_1.fifo").arg(a < 0 ? QStringLiteral("m%1").arg(-a) : QString::number(a)));
+        if (::link(QFile::encodeName(first).constData(), QFile::encodeName(to).constData()) != 0 &&
+            !QFile::copy(first, to))
             return false;
+    }
     return true;
 }
 
