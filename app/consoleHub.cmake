@@ -11,6 +11,10 @@ set(_hub_windows
   toneBurst
   spectraLab
   flashLoader
+  sieve
+  knobBoard
+  chatterDial
+  powerWalk
 )
 halvix_library(consoleHub
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/consoleHub.cpp ${CMAKE_CURRENT_LIST_DIR}/consoleHub.h

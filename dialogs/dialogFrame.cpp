@@ -7,6 +7,7 @@
 #include "libs/zazarude/dataIO.h"
 #include "libs/zazarude/fileMg.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QJsonObject>
 #include <QTimer>
@@ -50,6 +51,13 @@ void DialogFrame::show() {
 
 bool DialogFrame::eventFilter(QObject* obj, QEvent* event) {
     return dodaz::tool_window::hide_on_close(obj, event, ui, log_, word_);
+}
+
+int DialogFrame::exec_form() {
+    if (auto* dialog = qobject_cast<QDialog*>(ui))
+        return dialog->exec();
+    show();
+    return 0;
 }
 
 std::int64_t DialogFrame::_to_int(const QString& text, std::int64_t def) {

@@ -73,6 +73,10 @@ protected:
                                               QLatin1String(name), word_);
     }
 
+    // A QDialog form runs modally and gives its result; any other form is
+    // shown and 0 returned at once.
+    int exec_form();
+
     const zazarude::app_logging::Logger& log() const { return log_; }
     const QString& word() const { return word_; }
 

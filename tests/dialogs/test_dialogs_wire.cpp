@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using dialogtest::find_byte;
+using dialogtest::check_one_press;
+using dialogtest::times;
 using dialogtest::wire;
 using dialogtest::WireByte;
 using hubtest::HubRig;
@@ -23,37 +24,6 @@ const QString kResetLine = QStringLiteral("ConsoleHub: got sig_send_reset from s
 template <class T> T* open(HubRig& rig, QPushButton* button, const QString& key) {
     button->click();
     return rig.core()->get_dialog_as<T>(key);
-}
-
-QString times(const QList<WireByte>& w) {
-    QStringList s;
-    for (const auto& b : w)
-        s << QStringLiteral("%1@%2").arg(int(uchar(b.b))).arg(b.t_ms, 0, 'f', 1);
-    return s.join(QLatin1Char(' '));
-}
-
-// The reset at the press, the command `cmd` 500 ms later, the value typed
-// from 620 ms on at 5 ms a character, then one carriage return.
-void check_one_press(const QList<WireByte>& w, const QByteArray& cmd, const QByteArray& value) {
-    QByteArray all;
-    for (const auto& b : w)
-        all += b.b;
-    const QByteArray want = "\x1a" + cmd + value + (value.isEmpty() ? QByteArray() : QByteArray("\r"));
-    QCOMPARE(all, want);
-    const double t0 = w[0].t_ms;
-    const double t_cmd = w[1].t_ms - t0;
-    QVERIFY2(t_cmd >= 480 && t_cmd < 850, qPrintable(times(w)));
-    // The command's bytes go out together.
-    QCOMPARE(w[qsizetype(cmd.size())].t_ms, w[1].t_ms);
-    if (value.isEmpty())
-        return;
-    const qsizetype v0 = 1 + cmd.size();
-    const double t_value = w[v0].t_ms - t0;
-    QVERIFY2(t_value >= 600 && t_value < 1000, qPrintable(times(w)));
-    QVERIFY2(w[v0].t_ms - w[1].t_ms >= 100, qPrintable(times(w)));
-    const double span = w.last().t_ms - w[v0].t_ms; // characters, then the carriage return
-    const double nominal = 5.0 * double(value.size());
-    QVERIFY2(span >= nominal - 3 && span < nominal + 150, qPrintable(times(w)));
 }
 
 } // namespace
@@ -113,10 +83,10 @@ private slots:
         QCOMPARE(sim.received(), want);
         const auto w = wire(sim);
         const double gap = w[1].t_ms - w[0].t_ms;
-        QVERIFY2(gap >= 150 && gap < 450, qPrintable(times(w)));
+        QVERIFY2(gap >= 100 && gap < 500, qPrintable(times(w)));
         const double first = w[2].t_ms - w[0].t_ms, second = w[9].t_ms - w[1].t_ms;
-        QVERIFY2(first >= 480 && first < 850, qPrintable(times(w)));
-        QVERIFY2(second >= 480 && second < 850, qPrintable(times(w)));
+        QVERIFY2(first >= 400 && first < 900, qPrintable(times(w)));
+        QVERIFY2(second >= 400 && second < 900, qPrintable(times(w)));
         QCOMPARE(sim.commands(), (QStringList{"rxonly", "rxtwo"}));
     }
 

@@ -1,0 +1,3 @@
+halvix_library(knobBoard
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/knobBoard.cpp ${CMAKE_CURRENT_LIST_DIR}/knobBoard.h
+  LIBS dialogFrame)

@@ -1,0 +1,3 @@
+halvix_library(powerWalk
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/powerWalk.cpp ${CMAKE_CURRENT_LIST_DIR}/powerWalk.h
+  LIBS dialogFrame)
