@@ -7,6 +7,7 @@
 //   offline_driver <job> <folder> [port]
 // The folder holds the job's inputs (see the test); it is also the working
 // folder. The port is the module's, for jobs that need the link.
+#include "analyzers/sieve.h"
 #include "analyzers/sieve_noiseGain.h"
 #include "analyzers/sieve_relabel.h"
 #include "analyzers/sieve_trackSheet.h"
@@ -55,26 +56,24 @@ void when(QObject* ctx, std::function<bool()> pred, std::function<void()> fn) {
     t->start(10);
 }
 
-// The analyzer hub's form with the two analyzers that run jobs on it, kept
-// by the core like any tool window, so the launcher's close meets it as it
-// meets the others.
-class SieveWindow : public QObject {
-public:
-    SieveWindow() : ui(dodaz::ui_tools::load_form(QStringLiteral("ui/sieve.ui"))) {
-        sheet = new Sieve_TrackSheet(ui, this);
-        snr = new Sieve_NoiseGain(ui, this);
-        rename = new Sieve_Rename(ui, this);
-    }
-    ~SieveWindow() override { delete ui; }
+// The analyzer hub as the operator opens it, from the main window.
+struct SieveWindow {
     QWidget* ui;
     Sieve_TrackSheet* sheet;
     Sieve_NoiseGain* snr;
     Sieve_Rename* rename;
+    QPushButton* btn_rename;
+    QCheckBox* chk_convert_first;
 };
 
 SieveWindow* open_sieve(ConsoleHub* hub) {
     dodaz::seams::handlers().open_in_viewer = [](const QString&) { return true; };
-    return hub->core()->open_dialog<SieveWindow>(QStringLiteral("SieveStandIn"));
+    hub->btn_sieve->click();
+    auto* s = hub->core()->get_dialog_as<Sieve>(QStringLiteral("Sieve"));
+    if (!s)
+        return nullptr;
+    return new SieveWindow{s->ui,         s->loc_manager,  s->snr_manager,
+                           s->rn_manager, s->btn_rnRename, s->chk_logToCSV_beforeRename};
 }
 
 // Running, with at least one step reported in the form's title.
@@ -141,8 +140,27 @@ std::function<bool()> start_rename(ConsoleHub* hub, const Context& ctx) {
     r->lineE_rnEndDeg->setText(QStringLiteral("1000"));
     r->lineE_rnInvDeg->setText(QStringLiteral("1"));
     r->btn_rnAutoGen->click();
-    QTimer::singleShot(0, r, [r] { r->do_rnRename(); });
+    w->chk_convert_first->setChecked(false);
+    QTimer::singleShot(0, r, [w] { w->btn_rename->click(); });
     return [r] { return r->busy(); };
+}
+
+// A rename that waits for the log-to-CSV job it started: the close meets
+// the conversion with the rename still pending.
+std::function<bool()> start_convert_then_rename(ConsoleHub* hub, const Context& ctx) {
+    SieveWindow* w = open_sieve(hub);
+    const QString rec = ctx.dir.filePath(QStringLiteral("in/rec"));
+    w->sheet->lineE_path->setText(rec);
+    w->sheet->chk_parseASMT->setChecked(false);
+    w->rename->lineE_rnPath->setText(rec);
+    w->rename->lineE_rnTargetFolder->setText(QStringLiteral("rn"));
+    w->rename->lineE_rnStartDeg->setText(QStringLiteral("0"));
+    w->rename->lineE_rnEndDeg->setText(QStringLiteral("100"));
+    w->rename->lineE_rnInvDeg->setText(QStringLiteral("1"));
+    w->rename->btn_rnAutoGen->click();
+    w->chk_convert_first->setChecked(true);
+    w->btn_rename->click();
+    return [w] { return w->sheet->logToCSV_running() && stepping(w->ui, QStringLiteral("Sieve \u2013 ")); };
 }
 
 std::function<bool()> start_fft_play(ConsoleHub* hub, const Context& ctx) {
@@ -192,6 +210,7 @@ const std::map<QString, Starter>& starters() {
         {QStringLiteral("snr"), start_snr},
         {QStringLiteral("chart"), start_chart},
         {QStringLiteral("rename"), start_rename},
+        {QStringLiteral("convert_then_rename"), start_convert_then_rename},
     };
     return all;
 }

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ struct Job {
     bool needs_module = false;
     // Where an input may go instead of staying (its bytes unchanged), given
     // its relative path; empty: it must stay.
-    std::function<QString(const QString& input)> moved_to;
+    std::function<QStringList(const QString& input)> moved_to;
     // Titles of the message boxes the job may show on its way.
     QStringList boxes;
 };
@@ -36,6 +37,15 @@ struct Job {
 bool log_inputs(const QDir& d) {
     for (int i = 0; i < 40; ++i)
         if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/logs/LOC_%1.log").arg(i, 2, 10, QLatin1Char('0'))),
+                                      offlinetest::location_log(4000, i)))
+            return false;
+    return true;
+}
+
+// Recorded logs named by their date and time, converted before a rename.
+bool dated_log_inputs(const QDir& d) {
+    for (int i = 0; i < 40; ++i)
+        if (!offlinetest::write_bytes(d.filePath(QStringLiteral("in/rec/LOC_20251110_%1.log").arg(120000 + i * 3)),
                                       offlinetest::location_log(4000, i)))
             return false;
     return true;
@@ -94,6 +104,12 @@ bool same_as_an_input(const QString& path, const testsupport::TreeListing& befor
     return before.values().contains(testsupport::content_hash(path));
 }
 
+// A table of a converted log, or a recording renamed: whole when it is a
+// fresh conversion of its log, or holds the bytes of an input.
+bool converted_or_renamed_whole(const QString& path, const testsupport::TreeListing& before) {
+    return path.endsWith(QStringLiteral(".csv")) ? converted_whole(path, before) : same_as_an_input(path, before);
+}
+
 // Recordings of one angle each: hard links to one capture (copies where
 // links cannot be made), enough that the job runs for a while.
 bool snr_inputs(const QDir& d) {
@@ -132,6 +148,18 @@ QMap<QString, Job> jobs() {
     return {
         {QStringLiteral("fft_play"), {fft_inputs, {}, nullptr, false, nullptr}},
         {QStringLiteral("firmware"), {firmware_inputs, {}, nullptr, true, nullptr}},
+        {QStringLiteral("convert_then_rename"),
+         {dated_log_inputs,
+          {QStringLiteral("in/rec/toCSV"), QStringLiteral("in/rec/toCSV/*.csv"), QStringLiteral("in/rec/toCSV/backup"),
+           QStringLiteral("in/rec/toCSV/backup/*.log"), QStringLiteral("in/rec/rn"), QStringLiteral("in/rec/rn/*"),
+           QStringLiteral("in/rec/rn/backup/*")},
+          converted_or_renamed_whole,
+          false,
+          [](const QString& in) {
+              return QStringList{QStringLiteral("in/rec/toCSV/backup/") + QFileInfo(in).fileName(),
+                                 QStringLiteral("in/rec/rn/backup/") + QFileInfo(in).fileName()};
+          },
+          {QStringLiteral("Rename Results")}}},
         {QStringLiteral("chart"),
          {chart_inputs,
           {QStringLiteral("in/charts/toRangeBearing"), QStringLiteral("in/charts/toRangeBearing/*.png"),
@@ -145,7 +173,7 @@ QMap<QString, Job> jobs() {
            QStringLiteral("in/rec/rn/backup/*.log")},
           same_as_an_input,
           false,
-          [](const QString& in) { return QStringLiteral("in/rec/rn/backup/") + QFileInfo(in).fileName(); },
+          [](const QString& in) { return QStringList{QStringLiteral("in/rec/rn/backup/") + QFileInfo(in).fileName()}; },
           {QStringLiteral("Rename Results")}}},
         {QStringLiteral("log_to_csv"),
          {log_inputs,
@@ -153,7 +181,9 @@ QMap<QString, Job> jobs() {
            QStringLiteral("in/logs/toCSV/backup"), QStringLiteral("in/logs/toCSV/backup/*.log")},
           converted_whole,
           false,
-          [](const QString& in) { return QStringLiteral("in/logs/toCSV/backup/") + QFileInfo(in).fileName(); }}},
+          [](const QString& in) {
+              return QStringList{QStringLiteral("in/logs/toCSV/backup/") + QFileInfo(in).fileName()};
+          }}},
         {QStringLiteral("compare"),
          {table_inputs,
           {QStringLiteral("in/tables/compareCSV"), QStringLiteral("in/tables/compareCSV/*.png")},
@@ -227,10 +257,11 @@ private slots:
         QVERIFY2(diff.changed.isEmpty(), qPrintable(diff.describe()));
         QStringList moved;
         for (const QString& gone : diff.removed) {
-            const QString to = spec.moved_to ? spec.moved_to(gone) : QString();
-            QVERIFY2(!to.isEmpty() && after.value(to) == before.value(gone),
-                     qPrintable(gone + QStringLiteral(" lost: ") + diff.describe()));
-            moved << to;
+            const QStringList candidates = spec.moved_to ? spec.moved_to(gone) : QStringList();
+            const auto to = std::find_if(candidates.cbegin(), candidates.cend(),
+                                         [&](const QString& c) { return after.value(c) == before.value(gone); });
+            QVERIFY2(to != candidates.cend(), qPrintable(gone + QStringLiteral(" lost: ") + diff.describe()));
+            moved << *to;
         }
         testsupport::TreeListing added;
         for (const QString& name : diff.added)
