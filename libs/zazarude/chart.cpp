@@ -39,7 +39,9 @@ QString save_fig(const Figure& figure, const QString& path, double dpi) {
     writer.setQuality(kPngQuality);
     if (!writer.write(image))
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()).toStdString());
-    if (!file.commit())
+    // The explicit flush: a commit does not notice when the buffered rest of
+    // a small file fails to reach the disk, and would put it in place cut short.
+    if (!file.flush() || !file.commit())
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
     return target;
 }

@@ -615,7 +615,10 @@ struct TableFile {
         } catch (const std::exception& e) {
             throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
         }
-        if (!file.commit())
+        // The explicit flush: a commit does not notice when the buffered rest
+        // of a small file fails to reach the disk, and would put it in place
+        // cut short.
+        if (!file.flush() || !file.commit())
             throw file_error("cannot write", file.fileName(), file.errorString());
     }
 };

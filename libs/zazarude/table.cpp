@@ -390,7 +390,9 @@ void Table::write_csv(const QString& path) const {
     if (!f.open(QIODevice::WriteOnly))
         fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
     const QByteArray bytes = to_csv();
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    // The explicit flush: a commit does not notice when the buffered rest of
+    // a small file fails to reach the disk, and would put it in place cut short.
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
 }
 
