@@ -1,12 +1,16 @@
 // Cost of one chart tick of the FFT histogram window with a large frame and
-// full histories, on the offscreen platform. Run from the build's bin folder
-// (the form is read from "ui" beside the program).
+// full histories, on the offscreen platform: the flush alone, and the flush
+// with the repaint it causes (the events run until the bar chart has been
+// painted). Run from the build's bin folder (the form is read from "ui"
+// beside the program).
 //
 //   bench_bintally [bins=4096] [history lengths...=300 1000 5000]
 #include "views/binTally.h"
 #include "libs/dodaz/seams.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QtCharts/QChartView>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -36,6 +40,19 @@ std::vector<double> random_frame(int bins, QRandomGenerator& rng) {
     return f;
 }
 
+// Paint events that reach one widget.
+class PaintCount : public QObject {
+public:
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Paint)
+            ++n;
+        return false;
+    }
+};
+
 void apply(QLineEdit* field, const QString& text) {
     field->setText(text);
     emit field->returnPressed();
@@ -56,24 +73,34 @@ void run(int bins, int history, bool shown) {
             w._flush_pending();
     }
     QApplication::processEvents();
+    PaintCount painted;
+    w.view->viewport()->installEventFilter(&painted);
 
     const int rounds = 200;
     std::vector<double> flushOnly, flushAndEvents;
     QElapsedTimer t;
+    int drawn = 0;
     for (int i = 0; i < rounds; ++i) {
         w.handle_hist_data(random_frame(bins, rng));
+        const int before = painted.n;
         t.start();
         w._flush_pending();
         const qint64 a = t.nsecsElapsed();
+        // A change reaches the screen over a few queued steps (scene, view,
+        // window); a hidden window never paints, so a few rounds suffice.
+        for (int k = 0; k < 8 && painted.n == before; ++k)
+            QApplication::processEvents();
         QApplication::processEvents();
         const qint64 b = t.nsecsElapsed();
+        drawn += painted.n > before ? 1 : 0;
         flushOnly.push_back(double(a) / 1e6);
         flushAndEvents.push_back(double(b) / 1e6);
     }
     const Stats s1 = stats(flushOnly), s2 = stats(flushAndEvents);
     std::printf("bins=%d history=%d window=%s  flush: median %.3f ms p95 %.3f ms mean %.3f ms | "
-                "flush+events: median %.3f ms p95 %.3f ms\n",
-                bins, history, shown ? "shown" : "hidden", s1.median, s1.p95, s1.mean, s2.median, s2.p95);
+                "flush+repaint: median %.3f ms p95 %.3f ms | bar chart painted on %d of %d ticks\n",
+                bins, history, shown ? "shown" : "hidden", s1.median, s1.p95, s1.mean, s2.median, s2.p95, drawn,
+                rounds);
 }
 
 } // namespace

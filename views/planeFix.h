@@ -7,9 +7,12 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QEvent;
@@ -86,4 +89,6 @@ signals:
 private:
     enum class Pass { Clusters, Raw };
     void draw_pass(Pass pass, const zazarude::parseTools::DetectionResult& result);
+    void collect_points(const std::vector<zazarude::parseTools::Entry>& data, int n, int n_src, const char* what,
+                        bool clusters, std::array<std::optional<QPointF>, 3>& fresh);
 };
