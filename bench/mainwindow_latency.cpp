@@ -38,7 +38,7 @@ using benchsupport::wait_until;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HALVIX_NO_OPENGL", "1");
-    QApplication app(argc, argv);
+    benchsupport::TimedApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const QString rate = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("2000");
     if (qgetenv("HALVIX_SIMMODULE").isEmpty())
@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
     });
     tick.start();
+    app.timing = true;
     QCoreApplication::exec();
+    app.timing = false;
     const double took = double(clock.nsecsElapsed()) / 1e9;
     const long long got = lines - lines0;
 
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
     std::printf("chart repaints by window: %s\n", qPrintable(paints.summary(took)));
     std::printf("10 ms timer lateness: median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu ticks)\n",
                 percentile(late_ms, 0.5), percentile(late_ms, 0.99), percentile(late_ms, 1.0), late_ms.size());
+    std::printf("GUI-thread events that took the most time (receiver class/event type):\n%s\n",
+                qPrintable(app.top(8, took)));
     hub.ui->close();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -83,6 +84,10 @@ QScatterSeries* make_scatter(QChart* chart, const QString& name, double size, co
     // Live views repaint thousands of markers every tick: one pre-drawn marker
     // image per series is far cheaper than stroking each ellipse anew.
     s->setLightMarker(render_marker(size, color, pen));
+    // With a marker image the chart still keeps one shape item per point,
+    // drawn fully transparent over the image. Hidden, those items cost nothing
+    // to paint and nothing when they move, and the picture stays the same.
+    s->setPointsVisible(false);
     chart->addSeries(s);
     return s;
 }
@@ -326,9 +331,24 @@ void set_range_if_changed(QValueAxis* ax, double lo, double hi) {
 }
 
 void tune_live_view(QChartView* view) {
-    if (view && view->scene())
-        view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
-
+    if (!view || !view->scene())
+        return;
+    view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+    // A view that repaints for every change of its scene repaints hundreds
+    // of times a second when its data comes with every received line, more
+    // often than any screen shows. Changes are gathered instead and the
+    // whole view is painted once they have had kRepaintGapMs to pile up.
+    // Exposing or resizing the view still paints it at once.
+    view->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    auto* pace = new QTimer(view);
+    pace->setObjectName(QStringLiteral("repaint_pace"));
+    pace->setSingleShot(true);
+    pace->setInterval(kRepaintGapMs);
+    QObject::connect(pace, &QTimer::timeout, view, [view] { view->viewport()->update(); });
+    QObject::connect(view->scene(), &QGraphicsScene::changed, pace, [pace] {
+        if (!pace->isActive())
+            pace->start();
+    });
 }
 
 void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,

@@ -146,9 +146,13 @@ private:
 // range change lays out the axis and repaints its chart.
 void set_range_if_changed(QValueAxis* ax, double lo, double hi);
 
+// Longest wait between a change of a live chart and its repaint.
+inline constexpr int kRepaintGapMs = 30;
+
 // Settings that make a live chart view cheap to update: its scene keeps no
 // spatial index (markers move on every tick, and the index would be rebuilt
-// for each move while nothing ever asks it where an item is).
+// for each move while nothing ever asks it where an item is), and changes
+// are painted together, at most kRepaintGapMs after the first of them.
 void tune_live_view(QChartView* view);
 
 // Puts each buffer's whole curve on its series (one replace per series whose
