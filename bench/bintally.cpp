@@ -1,8 +1,9 @@
 // Cost of one chart tick of the FFT histogram window with a large frame and
 // full histories, on the offscreen platform: the flush alone, and the flush
-// with the repaint it causes (the events run until the bar chart has been
-// painted). Run from the build's bin folder (the form is read from "ui"
-// beside the program).
+// with the repaint of its three charts (painted at once after the flush, as
+// the next paint of a shown window would; a hidden window paints nothing).
+// Run from the build's bin folder (the form is read from "ui" beside the
+// program).
 //
 //   bench_bintally [bins=4096] [history lengths...=300 1000 5000]
 #include "views/binTally.h"
@@ -77,30 +78,28 @@ void run(int bins, int history, bool shown) {
     w.view->viewport()->installEventFilter(&painted);
 
     const int rounds = 200;
-    std::vector<double> flushOnly, flushAndEvents;
+    std::vector<double> flushOnly, flushAndPaint;
     QElapsedTimer t;
-    int drawn = 0;
     for (int i = 0; i < rounds; ++i) {
         w.handle_hist_data(random_frame(bins, rng));
         const int before = painted.n;
         t.start();
         w._flush_pending();
         const qint64 a = t.nsecsElapsed();
-        // A change reaches the screen over a few queued steps (scene, view,
-        // window); a hidden window never paints, so a few rounds suffice.
-        for (int k = 0; k < 8 && painted.n == before; ++k)
-            QApplication::processEvents();
-        QApplication::processEvents();
+        for (QChartView* v : {w.view, w.view_peak, w.view_peakIdx})
+            v->viewport()->repaint();
         const qint64 b = t.nsecsElapsed();
-        drawn += painted.n > before ? 1 : 0;
+        if (shown && painted.n == before)
+            std::fprintf(stderr, "the bar chart was not painted\n");
+        // Whatever else the tick queued runs outside the measurement.
+        QApplication::processEvents();
         flushOnly.push_back(double(a) / 1e6);
-        flushAndEvents.push_back(double(b) / 1e6);
+        flushAndPaint.push_back(double(b) / 1e6);
     }
-    const Stats s1 = stats(flushOnly), s2 = stats(flushAndEvents);
+    const Stats s1 = stats(flushOnly), s2 = stats(flushAndPaint);
     std::printf("bins=%d history=%d window=%s  flush: median %.3f ms p95 %.3f ms mean %.3f ms | "
-                "flush+repaint: median %.3f ms p95 %.3f ms | bar chart painted on %d of %d ticks\n",
-                bins, history, shown ? "shown" : "hidden", s1.median, s1.p95, s1.mean, s2.median, s2.p95, drawn,
-                rounds);
+                "flush+repaint: median %.3f ms p95 %.3f ms\n",
+                bins, history, shown ? "shown" : "hidden", s1.median, s1.p95, s1.mean, s2.median, s2.p95);
 }
 
 } // namespace

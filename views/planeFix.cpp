@@ -109,6 +109,7 @@ PlaneFix::PlaneFix(QObject* parent) : QObject(parent) {
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* view = new QChartView(chart, host);
     dodaz::myQtChart::tune_live_view(view);
+    _repaint_pace = dodaz::myQtChart::pace_repaints(view);
     view->setRenderHint(QPainter::Antialiasing);
     host->layout()->addWidget(view);
 
@@ -178,6 +179,7 @@ void PlaneFix::on_xzRangeReset_clicked() {
         _x_max = MAX_X_AXIS;
         _z_max = MAX_Z_AXIS;
         set_ranges(axX, axY, _x_max, _z_max);
+        dodaz::myQtChart::poke_repaint(_repaint_pace);
     });
 }
 
@@ -213,6 +215,9 @@ void PlaneFix::handle_det2Dresult(const DetectionResult& result) {
     const QString req_typ = need(chk_asmt, "chk_asmt")->isChecked() ? QStringLiteral("asmt") : QStringLiteral("org");
     if (result.typ != req_typ)
         return;
+    // Results come with every received line: the chart takes each one at
+    // once and is painted with what it holds a moment later.
+    dodaz::myQtChart::poke_repaint(_repaint_pace);
     draw_pass(Pass::Clusters, result);
     draw_pass(Pass::Raw, result);
 }

@@ -18,6 +18,7 @@ class QCheckBox;
 class QEvent;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QWidget;
 class QChart;
 class QScatterSeries;
@@ -87,6 +88,7 @@ signals:
     void sig_send_reset();
 
 private:
+    QTimer* _repaint_pace = nullptr;
     enum class Pass { Clusters, Raw };
     void draw_pass(Pass pass, const zazarude::parseTools::DetectionResult& result);
     void collect_points(const std::vector<zazarude::parseTools::Entry>& data, int n, int n_src, const char* what,

@@ -331,24 +331,25 @@ void set_range_if_changed(QValueAxis* ax, double lo, double hi) {
 }
 
 void tune_live_view(QChartView* view) {
-    if (!view || !view->scene())
-        return;
-    view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
-    // A view that repaints for every change of its scene repaints hundreds
-    // of times a second when its data comes with every received line, more
-    // often than any screen shows. Changes are gathered instead and the
-    // whole view is painted once they have had kRepaintGapMs to pile up.
-    // Exposing or resizing the view still paints it at once.
+    if (view && view->scene())
+        view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+QTimer* pace_repaints(QChartView* view) {
+    if (!view)
+        throw std::invalid_argument("pace_repaints: no view");
     view->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
     auto* pace = new QTimer(view);
     pace->setObjectName(QStringLiteral("repaint_pace"));
     pace->setSingleShot(true);
     pace->setInterval(kRepaintGapMs);
     QObject::connect(pace, &QTimer::timeout, view, [view] { view->viewport()->update(); });
-    QObject::connect(view->scene(), &QGraphicsScene::changed, pace, [pace] {
-        if (!pace->isActive())
-            pace->start();
-    });
+    return pace;
+}
+
+void poke_repaint(QTimer* pace) {
+    if (pace && !pace->isActive())
+        pace->start();
 }
 
 void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,

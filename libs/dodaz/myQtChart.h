@@ -72,6 +72,7 @@ QScrollArea* wrap_hosts_in_scroll(QWidget* root, const QStringList& host_names, 
 #include <vector>
 
 class QTabWidget;
+class QTimer;
 
 namespace dodaz::myQtChart {
 
@@ -146,14 +147,22 @@ private:
 // range change lays out the axis and repaints its chart.
 void set_range_if_changed(QValueAxis* ax, double lo, double hi);
 
-// Longest wait between a change of a live chart and its repaint.
-inline constexpr int kRepaintGapMs = 30;
-
 // Settings that make a live chart view cheap to update: its scene keeps no
 // spatial index (markers move on every tick, and the index would be rebuilt
-// for each move while nothing ever asks it where an item is), and changes
-// are painted together, at most kRepaintGapMs after the first of them.
+// for each move while nothing ever asks it where an item is).
 void tune_live_view(QChartView* view);
+
+// Longest wait between a change of a paced chart and its repaint.
+inline constexpr int kRepaintGapMs = 30;
+
+// For a chart whose data changes with every received line, hundreds of times
+// a second, more often than any screen shows: the view no longer repaints
+// for each change of its scene. Its owner calls poke_repaint with the timer
+// returned here after each change, and the whole view is painted once,
+// kRepaintGapMs after the first poke since the last paint. Exposing or
+// resizing the view still paints it at once. Throws without a view.
+QTimer* pace_repaints(QChartView* view);
+void poke_repaint(QTimer* pace);
 
 // Puts each buffer's whole curve on its series (one replace per series whose
 // buffer changed since it was last put there; an unchanged one is left alone) and

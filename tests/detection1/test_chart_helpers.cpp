@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -110,10 +111,10 @@ private slots:
         QCOMPARE(img, reference);
     }
 
-    // Changes that come faster than a screen shows them are painted
-    // together: a burst of point changes costs a few paints, not one each,
-    // and the last change is always painted.
-    void live_view_paints_a_burst_together() {
+    // A paced chart's changes that come faster than a screen shows them are
+    // painted together: a burst costs a few paints, not one each, and the
+    // last change is always painted. An unpaced chart paints as Qt does.
+    void paced_view_paints_a_burst_together() {
         auto root = form_with_hosts({"plot_host"}, false);
         root->resize(400, 300);
         auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
@@ -122,6 +123,7 @@ private slots:
         auto* s = mc::make_scatter(c.chart, QStringLiteral("p"), 8, QColor("#FFD700"), QColor("#1d4ed8"), 1);
         s->attachAxis(c.axX);
         s->attachAxis(c.axY);
+        QTimer* pace = mc::pace_repaints(c.view);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
         QTest::qWait(3 * mc::kRepaintGapMs);
@@ -130,6 +132,7 @@ private slots:
         t.start();
         for (int i = 0; i < 60; ++i) {
             s->replace({{double(i % 10), double(i % 7)}});
+            mc::poke_repaint(pace);
             QCoreApplication::processEvents();
         }
         const qint64 burst_ms = t.elapsed();
@@ -141,6 +144,7 @@ private slots:
         const int settled = paints.count;
         QTest::qWait(3 * mc::kRepaintGapMs);
         QCOMPARE(paints.count, settled);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, mc::pace_repaints(nullptr));
     }
 
     void missing_host_is_an_error() {

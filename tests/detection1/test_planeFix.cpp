@@ -8,6 +8,7 @@
 #include "views/planeFix.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -590,6 +591,32 @@ private slots:
             got << watch.of(s);
         QCOMPARE(got, changes);
         QCOMPARE(all_points(pf.clst_series), clst);
+    }
+
+    // Results come with every received line; the chart is painted with what
+    // it holds a moment after them, not once for each.
+    void a_burst_of_results_is_painted_together() {
+        PlaneFix pf;
+        pf.show();
+        QVERIFY(QTest::qWaitForWindowExposed(pf.ui));
+        QTest::qWait(100);
+        testsupport::PaintWatch paints(pf.ui);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 80; ++i) {
+            run_step(pf, QStringLiteral("2d org raw=1 (%1,900,0,0) clst=0").arg(i));
+            QCoreApplication::processEvents();
+        }
+        const qint64 burst_ms = t.elapsed();
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(100);
+        QVERIFY2(paints.count <= burst_ms / 30 + 2,
+                 qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.count).arg(burst_ms)));
+        QCOMPARE(pf.series_raw1->points().last(), QPointF(79, 900));
+        // The axis reset is painted too.
+        const int before = paints.count;
+        QTest::mouseClick(pf.btn_xzRangeReset, Qt::LeftButton);
+        QTRY_VERIFY(paints.count > before);
     }
 
     void missing_control_fails_the_result_data() {
