@@ -10,12 +10,12 @@
 #include "libs/dodaz/seams.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QtCharts/QChartView>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QWidget>
+#include <QtCharts/QChartView>
 #include <algorithm>
 #include <cstdio>
 #include <vector>

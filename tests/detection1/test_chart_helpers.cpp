@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtCharts/QLegend>
@@ -92,7 +92,8 @@ private slots:
             auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
             c.axX->setRange(0, 10);
             c.axY->setRange(0, 10);
-            auto* s = mc::make_scatter(c.chart, QStringLiteral("clst#1"), 12, QColor("#FFD700"), QColor("#1d4ed8"), 1.4);
+            auto* s =
+                mc::make_scatter(c.chart, QStringLiteral("clst#1"), 12, QColor("#FFD700"), QColor("#1d4ed8"), 1.4);
             s->attachAxis(c.axX);
             s->attachAxis(c.axY);
             s->replace({{1, 1}, {5, 5}, {9, 2}});
