@@ -1,6 +1,9 @@
 // Cost of one chart tick of the FFT histogram window with a large frame and
-// full histories, on the offscreen platform. Run from the build's bin folder
-// (the form is read from "ui" beside the program).
+// full histories, on the offscreen platform: the flush alone, and the flush
+// with the repaint of its three charts (painted at once after the flush, as
+// the next paint of a shown window would; a hidden window paints nothing).
+// Run from the build's bin folder (the form is read from "ui" beside the
+// program).
 //
 //   bench_bintally [bins=4096] [history lengths...=300 1000 5000]
 #include "views/binTally.h"
@@ -8,9 +11,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QWidget>
+#include <QtCharts/QChartView>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -36,6 +41,19 @@ std::vector<double> random_frame(int bins, QRandomGenerator& rng) {
     return f;
 }
 
+// Paint events that reach one widget.
+class PaintCount : public QObject {
+public:
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Paint)
+            ++n;
+        return false;
+    }
+};
+
 void apply(QLineEdit* field, const QString& text) {
     field->setText(text);
     emit field->returnPressed();
@@ -56,23 +74,31 @@ void run(int bins, int history, bool shown) {
             w._flush_pending();
     }
     QApplication::processEvents();
+    PaintCount painted;
+    w.view->viewport()->installEventFilter(&painted);
 
     const int rounds = 200;
-    std::vector<double> flushOnly, flushAndEvents;
+    std::vector<double> flushOnly, flushAndPaint;
     QElapsedTimer t;
     for (int i = 0; i < rounds; ++i) {
         w.handle_hist_data(random_frame(bins, rng));
+        const int before = painted.n;
         t.start();
         w._flush_pending();
         const qint64 a = t.nsecsElapsed();
-        QApplication::processEvents();
+        for (QChartView* v : {w.view, w.view_peak, w.view_peakIdx})
+            v->viewport()->repaint();
         const qint64 b = t.nsecsElapsed();
+        if (shown && painted.n == before)
+            std::fprintf(stderr, "the bar chart was not painted\n");
+        // Whatever else the tick queued runs outside the measurement.
+        QApplication::processEvents();
         flushOnly.push_back(double(a) / 1e6);
-        flushAndEvents.push_back(double(b) / 1e6);
+        flushAndPaint.push_back(double(b) / 1e6);
     }
-    const Stats s1 = stats(flushOnly), s2 = stats(flushAndEvents);
+    const Stats s1 = stats(flushOnly), s2 = stats(flushAndPaint);
     std::printf("bins=%d history=%d window=%s  flush: median %.3f ms p95 %.3f ms mean %.3f ms | "
-                "flush+events: median %.3f ms p95 %.3f ms\n",
+                "flush+repaint: median %.3f ms p95 %.3f ms\n",
                 bins, history, shown ? "shown" : "hidden", s1.median, s1.p95, s1.mean, s2.median, s2.p95);
 }
 

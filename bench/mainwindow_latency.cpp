@@ -4,8 +4,11 @@
 // 10 ms repeating timer, median, 99th percentile and worst.
 //
 //   mainwindow_latency [seconds, default 10] [lines per second, default 2000] [other views: R, A; default RA]
+//                      [H: hide the views once the stream runs]
+// Also printed: the process's CPU use and how often a chart was repainted.
 // Run with stderr sent to a file or /dev/null: every line is logged at info.
 #include "app/consoleHub.h"
+#include "bench/bench_support.h"
 #include "libs/dodaz/AppCore.h"
 #include "libs/zazarude/serialWorker.h"
 #include "tests/support/sim_module.h"
@@ -29,33 +32,13 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-bool wait_until(const std::function<bool()>& pred, int ms) {
-    QDeadlineTimer dl(ms);
-    while (!dl.hasExpired()) {
-        if (pred())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
-
-} // namespace
+using benchsupport::percentile;
+using benchsupport::wait_until;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HALVIX_NO_OPENGL", "1");
-    QApplication app(argc, argv);
+    benchsupport::TimedApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const QString rate = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("2000");
     if (qgetenv("HALVIX_SIMMODULE").isEmpty())
@@ -89,7 +72,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no stream\n");
         return 1;
     }
+    const bool hide = argc > 4 && QByteArray(argv[4]).contains('H');
+    if (hide)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != hub.ui)
+                w->hide();
     wait_until([] { return false; }, 1000); // let the views fill their windows
+    benchsupport::ChartPaints paints;
+    const double cpu0 = benchsupport::cpu_seconds();
 
     std::vector<double> late_ms;
     QElapsedTimer clock;
@@ -107,14 +97,21 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
     });
     tick.start();
+    app.timing = true;
     QCoreApplication::exec();
+    app.timing = false;
     const double took = double(clock.nsecsElapsed()) / 1e9;
     const long long got = lines - lines0;
 
     std::printf("stream asked: %s lines/s; received and routed: %.0f lines/s over %.1f s\n", qPrintable(rate),
                 double(got) / took, took);
+    std::printf("views %s; CPU %.1f %% of a core; chart repaints %.1f/s\n", hide ? "hidden" : "shown",
+                100.0 * (benchsupport::cpu_seconds() - cpu0) / took, double(paints.count) / took);
+    std::printf("chart repaints by window: %s\n", qPrintable(paints.summary(took)));
     std::printf("10 ms timer lateness: median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu ticks)\n",
                 percentile(late_ms, 0.5), percentile(late_ms, 0.99), percentile(late_ms, 1.0), late_ms.size());
+    std::printf("GUI-thread events that took the most time (receiver class/event type):\n%s\n",
+                qPrintable(app.top(8, took)));
     hub.ui->close();
     return 0;
 }

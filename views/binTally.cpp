@@ -240,6 +240,7 @@ void BinTally::_init_chart() {
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
     view = new QChartView(chart, hostW);
+    dodaz::myQtChart::tune_live_view(view);
     view->setRenderHint(QPainter::Antialiasing);
     lay->addWidget(view);
 
@@ -247,6 +248,11 @@ void BinTally::_init_chart() {
     series = new QBarSeries();
     series->append(bar_set);
     chart->addSeries(series);
+    // The theme fills the bars with its colour and outlines each one with a
+    // white one-pixel pen. With thousands of bins every bar is narrower than
+    // a pixel: the outlines alone doubled the cost of a repaint and covered
+    // the fill, so the bars are drawn filled only.
+    bar_set->setPen(Qt::NoPen);
 
     axX = new QValueAxis();
     chart->addAxis(axX, Qt::AlignBottom);

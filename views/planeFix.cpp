@@ -108,6 +108,8 @@ PlaneFix::PlaneFix(QObject* parent) : QObject(parent) {
     chart->legend()->show();
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* view = new QChartView(chart, host);
+    dodaz::myQtChart::tune_live_view(view);
+    _repaint_pace = dodaz::myQtChart::pace_repaints(view);
     view->setRenderHint(QPainter::Antialiasing);
     host->layout()->addWidget(view);
 
@@ -177,6 +179,7 @@ void PlaneFix::on_xzRangeReset_clicked() {
         _x_max = MAX_X_AXIS;
         _z_max = MAX_Z_AXIS;
         set_ranges(axX, axY, _x_max, _z_max);
+        dodaz::myQtChart::poke_repaint(_repaint_pace);
     });
 }
 
@@ -212,13 +215,19 @@ void PlaneFix::handle_det2Dresult(const DetectionResult& result) {
     const QString req_typ = need(chk_asmt, "chk_asmt")->isChecked() ? QStringLiteral("asmt") : QStringLiteral("org");
     if (result.typ != req_typ)
         return;
+    // Results come with every received line: the chart takes each one at
+    // once and is painted with what it holds a moment later.
+    dodaz::myQtChart::poke_repaint(_repaint_pace);
     draw_pass(Pass::Clusters, result);
     draw_pass(Pass::Raw, result);
 }
 
 // One pass over the clusters or the raw detections: clear the series the spin
-// box switches off, append the drawn entries (growing the axes), trim the
-// trails, and shorten the trails of objects this result no longer reports.
+// box switches off, add the drawn entries (growing the axes), trim the trails,
+// and shorten the trails of objects this result no longer reports. Every
+// series changes with at most one call: the chart lays out all of a series'
+// markers again on each change it is told of, and results arrive thousands
+// of times a second.
 void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
     const bool clusters = pass == Pass::Clusters;
     const char* what = clusters ? "cluster" : "raw";
@@ -233,17 +242,46 @@ void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
         _max_points = need(spin_histo, "spin_histo")->value();
 
     for (int i = n_allow; i < 3; ++i)
-        series[i]->clear();
+        if (series[i]->count() > 0)
+            series[i]->clear();
 
-    if (n > 0) {
-        if (data.empty())
-            fail(QStringLiteral("%1 count %2 but no %1 entry").arg(QLatin1String(what)).arg(n_src));
-        // The first entry's length tells a 3-D list from a 2-D one.
-        const qsizetype wide = clusters ? 4 : 5;
-        const bool three_d = data.front().size() == wide;
-        const qsizetype width = three_d ? wide : wide - 1;
-        const qsizetype zi = three_d ? 2 : 1;
-        const int take = int(std::min<std::size_t>(std::size_t(n), data.size()));
+    std::array<std::optional<QPointF>, 3> fresh{};
+    if (n > 0)
+        collect_points(data, n, n_src, what, clusters, fresh);
+
+    for (int i = 0; i < n; ++i) {
+        QList<QPointF> pts = series[i]->points();
+        const bool added = fresh[std::size_t(i)].has_value();
+        if (added)
+            pts.append(*fresh[std::size_t(i)]);
+        const qsizetype excess = std::clamp<qsizetype>(pts.size() + 1 - _max_points, 0, pts.size());
+        if (excess > 0)
+            pts.remove(0, excess);
+        if (added || excess > 0)
+            series[i]->replace(pts);
+    }
+
+    for (int i = n; i < n_allow; ++i) {
+        if (series[i]->count() > 0)
+            series[i]->remove(0);
+    }
+}
+
+// The point of each drawn entry, in `fresh`, growing the axes on the way. A
+// failing entry ends the pass; the points taken before it (and its own, when
+// only the axes refused it) are still added, untrimmed, as the error goes on.
+void PlaneFix::collect_points(const std::vector<Entry>& data, int n, int n_src, const char* what, bool clusters,
+                              std::array<std::optional<QPointF>, 3>& fresh) {
+    const auto& series = clusters ? clst_series : raw_series;
+    if (data.empty())
+        fail(QStringLiteral("%1 count %2 but no %1 entry").arg(QLatin1String(what)).arg(n_src));
+    // The first entry's length tells a 3-D list from a 2-D one.
+    const qsizetype wide = clusters ? 4 : 5;
+    const bool three_d = data.front().size() == wide;
+    const qsizetype width = three_d ? wide : wide - 1;
+    const qsizetype zi = three_d ? 2 : 1;
+    const int take = int(std::min<std::size_t>(std::size_t(n), data.size()));
+    try {
         for (int i = 0; i < take; ++i) {
             const Entry& e = data[std::size_t(i)];
             if (e.size() != width)
@@ -261,20 +299,13 @@ void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
                 fail(QStringLiteral("%1 entry %2 has a position that is not a number")
                          .arg(QLatin1String(what))
                          .arg(i + 1));
-            series[i]->append(*x, *z);
+            fresh[std::size_t(i)] = QPointF(*x, *z);
             _maybe_expand_axis(std::fabs(*x), *z);
         }
-    }
-
-    for (int i = 0; i < n; ++i) {
-        const int count = int(series[i]->count());
-        const int excess = std::clamp(count + 1 - _max_points, 0, count);
-        if (excess > 0)
-            series[i]->removePoints(0, excess);
-    }
-
-    for (int i = n; i < n_allow; ++i) {
-        if (series[i]->count() > 0)
-            series[i]->remove(0);
+    } catch (...) {
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            if (fresh[i])
+                series[i]->append(*fresh[i]);
+        throw;
     }
 }

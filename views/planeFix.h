@@ -7,14 +7,18 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QEvent;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QWidget;
 class QChart;
 class QScatterSeries;
@@ -84,6 +88,9 @@ signals:
     void sig_send_reset();
 
 private:
+    QTimer* _repaint_pace = nullptr;
     enum class Pass { Clusters, Raw };
     void draw_pass(Pass pass, const zazarude::parseTools::DetectionResult& result);
+    void collect_points(const std::vector<zazarude::parseTools::Entry>& data, int n, int n_src, const char* what,
+                        bool clusters, std::array<std::optional<QPointF>, 3>& fresh);
 };

@@ -356,7 +356,6 @@ void RangeBearing::_flush_pending() {
 
 void RangeBearing::_slide_x_to_latest() {
     const auto [left, right] = sample_plot::x_range(_sample, _x_window);
-    axX->setRange(left, right);
-    axX_p->setRange(left, right);
-    axX_a->setRange(left, right);
+    for (QValueAxis* ax : {axX, axX_p, axX_a})
+        chartkit::set_range_if_changed(ax, left, right);
 }

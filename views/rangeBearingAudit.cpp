@@ -335,5 +335,5 @@ void RangeBearingAudit::_flush_pending() {
 void RangeBearingAudit::_slide_x_to_latest() {
     const auto [left, right] = sample_plot::x_range(_sample, _x_window);
     for (QValueAxis* ax : {axX1, axX1a, axX2, axX2a})
-        ax->setRange(left, right);
+        chartkit::set_range_if_changed(ax, left, right);
 }

@@ -1,5 +1,6 @@
 #include "libs/dodaz/myQtChart.h"
 
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QImage>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <QPen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -57,6 +59,7 @@ SampleValueChart build_sample_value_chart(QWidget* root, const QString& host_nam
     out.chart->addAxis(out.axX, Qt::AlignBottom);
     out.chart->addAxis(out.axY, Qt::AlignLeft);
     out.view = new QChartView(out.chart, host);
+    tune_live_view(out.view);
     if (opts.antialias)
         out.view->setRenderHint(QPainter::Antialiasing);
     QLayout* lay = host->layout();
@@ -81,6 +84,10 @@ QScatterSeries* make_scatter(QChart* chart, const QString& name, double size, co
     // Live views repaint thousands of markers every tick: one pre-drawn marker
     // image per series is far cheaper than stroking each ellipse anew.
     s->setLightMarker(render_marker(size, color, pen));
+    // With a marker image the chart still keeps one shape item per point,
+    // drawn fully transparent over the image. Hidden, those items cost nothing
+    // to paint and nothing when they move, and the picture stays the same.
+    s->setPointsVisible(false);
     chart->addSeries(s);
     return s;
 }
@@ -230,6 +237,7 @@ void TimeSeriesBuffer::set_data(std::span<const double> values, double x_offset)
     pts_ = std::move(pts);
     ys_.assign(values.begin(), values.begin() + std::ptrdiff_t(n));
     head_ = 0;
+    ++revision_;
 }
 
 void TimeSeriesBuffer::add_point(double x, double y) {
@@ -237,6 +245,7 @@ void TimeSeriesBuffer::add_point(double x, double y) {
     ys_.push_back(y);
     if (size() > kMaxPoints)
         trim();
+    ++revision_;
 }
 
 void TimeSeriesBuffer::trim() {
@@ -254,6 +263,21 @@ void TimeSeriesBuffer::clear() {
     pts_.clear();
     ys_.clear();
     head_ = 0;
+    ++revision_;
+}
+
+bool TimeSeriesBuffer::needs_push(qint64 shown) const {
+    if (!series_)
+        return false;
+    if (pushed_revision_ != revision_ || pushed_shown_ != shown)
+        return true;
+    const qsizetype expected = shown < 0 ? size() : std::min<qsizetype>(size(), qsizetype(shown));
+    return series_->count() != expected;
+}
+
+void TimeSeriesBuffer::mark_pushed(qint64 shown) {
+    pushed_revision_ = revision_;
+    pushed_shown_ = shown;
 }
 
 QList<QPointF> TimeSeriesBuffer::latest(qsizetype n) const {
@@ -296,16 +320,45 @@ void set_x(QValueAxis* ax, Extent e) {
         e.lo -= 0.5;
         e.hi += 0.5;
     }
-    ax->setRange(e.lo, e.hi);
+    set_range_if_changed(ax, e.lo, e.hi);
 }
 
 } // namespace
 
+void set_range_if_changed(QValueAxis* ax, double lo, double hi) {
+    if (ax && (ax->min() != lo || ax->max() != hi))
+        ax->setRange(lo, hi);
+}
+
+void tune_live_view(QChartView* view) {
+    if (view && view->scene())
+        view->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+QTimer* pace_repaints(QChartView* view) {
+    if (!view)
+        throw std::invalid_argument("pace_repaints: no view");
+    view->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    auto* pace = new QTimer(view);
+    pace->setObjectName(QStringLiteral("repaint_pace"));
+    pace->setSingleShot(true);
+    pace->setInterval(kRepaintGapMs);
+    QObject::connect(pace, &QTimer::timeout, view, [view] { view->viewport()->update(); });
+    return pace;
+}
+
+void poke_repaint(QTimer* pace) {
+    if (pace && !pace->isActive())
+        pace->start();
+}
+
 void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* axX, QValueAxis* axY,
                          std::optional<std::pair<double, double>> fixed_y_range) {
     for (auto* b : buffers)
-        if (b && b->series())
+        if (b && b->needs_push(-1)) {
             b->series()->replace(b->points());
+            b->mark_pushed(-1);
+        }
     Extent ex, ey;
     for (auto* b : fitted(buffers)) {
         const QList<QPointF> pts = b->points();
@@ -318,7 +371,7 @@ void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* ax
     if (!axY)
         return;
     if (fixed_y_range) {
-        axY->setRange(fixed_y_range->first, fixed_y_range->second);
+        set_range_if_changed(axY, fixed_y_range->first, fixed_y_range->second);
         return;
     }
     if (!ey.valid())
@@ -329,7 +382,7 @@ void sync_snapshot_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* ax
         lo = std::min(0.0, ey.lo);
         hi = lo + 1.0;
     }
-    axY->setRange(lo, hi);
+    set_range_if_changed(axY, lo, hi);
 }
 
 qint64 effective_window(qint64 window_size) {
@@ -345,8 +398,10 @@ void sync_scrolling_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* a
         if (!b)
             continue;
         const QList<QPointF> pts = b->latest(qsizetype(w));
-        if (b->series())
+        if (b->needs_push(w)) {
             b->series()->replace(pts);
+            b->mark_pushed(w);
+        }
         if (!fit.contains(b))
             continue;
         for (const QPointF& p : pts) {
@@ -361,9 +416,10 @@ void sync_scrolling_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* a
     }
     if (!axY)
         return;
-    axY->setTickCount(std::max(2, opts.y_tick_cnt));
+    if (axY->tickCount() != std::max(2, opts.y_tick_cnt))
+        axY->setTickCount(std::max(2, opts.y_tick_cnt));
     if (opts.fixed_y_range) {
-        axY->setRange(opts.fixed_y_range->first, opts.fixed_y_range->second);
+        set_range_if_changed(axY, opts.fixed_y_range->first, opts.fixed_y_range->second);
         return;
     }
     if (!ey.valid())
@@ -376,7 +432,7 @@ void sync_scrolling_chart(const QList<TimeSeriesBuffer*>& buffers, QValueAxis* a
         hi = mid + min_span / 2;
     }
     const double pad = (hi - lo) * 0.05;
-    axY->setRange(lo - pad, hi + pad);
+    set_range_if_changed(axY, lo - pad, hi + pad);
 }
 
 } // namespace dodaz::myQtChart

@@ -72,6 +72,7 @@ QScrollArea* wrap_hosts_in_scroll(QWidget* root, const QStringList& host_names, 
 #include <vector>
 
 class QTabWidget;
+class QTimer;
 
 namespace dodaz::myQtChart {
 
@@ -118,6 +119,13 @@ public:
     // Every point held.
     QList<QPointF> points() const { return latest(size()); }
 
+    // Whether the series still has to be given the newest `shown` points
+    // (all of them when shown is below 0): true after any change to the
+    // buffer, a different window, or a series changed behind the buffer's back.
+    bool needs_push(qint64 shown) const;
+    // Records that the series now shows the newest `shown` points.
+    void mark_pushed(qint64 shown);
+
 private:
     void trim();
 
@@ -128,9 +136,36 @@ private:
     QList<QPointF> pts_;
     std::vector<double> ys_;
     qsizetype head_ = 0;
+    // Bumped by every change, so a chart tick can tell an unchanged buffer
+    // from a changed one without comparing points.
+    quint64 revision_ = 1;
+    quint64 pushed_revision_ = 0;
+    qint64 pushed_shown_ = -2;
 };
 
-// Puts each buffer's whole curve on its series (one replace per series) and
+// Sets the axis to lo .. hi only when that differs from what it shows: a
+// range change lays out the axis and repaints its chart.
+void set_range_if_changed(QValueAxis* ax, double lo, double hi);
+
+// Settings that make a live chart view cheap to update: its scene keeps no
+// spatial index (markers move on every tick, and the index would be rebuilt
+// for each move while nothing ever asks it where an item is).
+void tune_live_view(QChartView* view);
+
+// Longest wait between a change of a paced chart and its repaint.
+inline constexpr int kRepaintGapMs = 30;
+
+// For a chart whose data changes with every received line, hundreds of times
+// a second, more often than any screen shows: the view no longer repaints
+// for each change of its scene. Its owner calls poke_repaint with the timer
+// returned here after each change, and the whole view is painted once,
+// kRepaintGapMs after the first poke since the last paint. Exposing or
+// resizing the view still paints it at once. Throws without a view.
+QTimer* pace_repaints(QChartView* view);
+void poke_repaint(QTimer* pace);
+
+// Puts each buffer's whole curve on its series (one replace per series whose
+// buffer changed since it was last put there; an unchanged one is left alone) and
 // fits both axes to the points of the visible series: X to their extent, Y
 // to [min(0, lowest), max(0, highest)] widened by a tenth (0 .. 1 when that
 // is flat), or to fixed_y_range. Empty buffers leave the axes as they were.
@@ -148,7 +183,8 @@ struct ScrollingOptions {
     double small_span_padding = 1.0;
 };
 
-// Puts each buffer's latest window on its series (one replace per series),
+// Puts each buffer's latest window on its series (one replace per series
+// whose buffer or window changed since the last time; others are left alone),
 // sets the X axis to that window (at least window_size wide, so a young
 // history starts at the left edge) and fits the Y axis to the shown points
 // of the visible series, padded by 5 % of their span, with y_tick_cnt ticks.

@@ -1,11 +1,14 @@
 // The chart builders that the detection views share: a chart in a named
 // placeholder, scatter series, and the scrolling grid of chart hosts.
 #include "libs/dodaz/myQtChart.h"
+#include "tests/support/chart_watch.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtCharts/QLegend>
@@ -76,6 +79,73 @@ private slots:
         auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
         auto* s = mc::make_scatter(c.chart, QStringLiteral("clst#1"), 20, QColor("#FFD700"), QColor("#1d4ed8"), 1.6);
         QCOMPARE(s->lightMarker(), img);
+    }
+
+    // A scatter series draws its points only as the marker image: the
+    // chart's own per-point shapes are hidden, which saves their paint and
+    // their moves, and the chart looks exactly as it does with them shown
+    // (they are drawn transparent), legend included.
+    void scatter_points_only_as_images() {
+        auto render = [](bool shapes_shown) {
+            auto root = form_with_hosts({"plot_host"}, false);
+            root->resize(500, 400);
+            auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
+            c.axX->setRange(0, 10);
+            c.axY->setRange(0, 10);
+            auto* s =
+                mc::make_scatter(c.chart, QStringLiteral("clst#1"), 12, QColor("#FFD700"), QColor("#1d4ed8"), 1.4);
+            s->attachAxis(c.axX);
+            s->attachAxis(c.axY);
+            s->replace({{1, 1}, {5, 5}, {9, 2}});
+            if (shapes_shown)
+                s->setPointsVisible(true);
+            root->show();
+            QTest::qWait(20);
+            const QImage img = c.view->grab().toImage();
+            const QPoint mid = c.view->mapFromScene(c.chart->mapToPosition(QPointF(5, 5), s));
+            return std::tuple(s->pointsVisible(), img, img.pixelColor(mid));
+        };
+        const auto [hidden, img, middle] = render(false);
+        const auto [shown, reference, ref_middle] = render(true);
+        QVERIFY(!hidden && shown);
+        QCOMPARE(middle, QColor("#FFD700")); // the marker is there
+        QCOMPARE(img, reference);
+    }
+
+    // A paced chart's changes that come faster than a screen shows them are
+    // painted together: a burst costs a few paints, not one each, and the
+    // last change is always painted. An unpaced chart paints as Qt does.
+    void paced_view_paints_a_burst_together() {
+        auto root = form_with_hosts({"plot_host"}, false);
+        root->resize(400, 300);
+        auto c = mc::build_sample_value_chart(root.get(), QStringLiteral("plot_host"));
+        c.axX->setRange(0, 10);
+        c.axY->setRange(0, 10);
+        auto* s = mc::make_scatter(c.chart, QStringLiteral("p"), 8, QColor("#FFD700"), QColor("#1d4ed8"), 1);
+        s->attachAxis(c.axX);
+        s->attachAxis(c.axY);
+        QTimer* pace = mc::pace_repaints(c.view);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QTest::qWait(3 * mc::kRepaintGapMs);
+        testsupport::PaintWatch paints(root.get());
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 60; ++i) {
+            s->replace({{double(i % 10), double(i % 7)}});
+            mc::poke_repaint(pace);
+            QCoreApplication::processEvents();
+        }
+        const qint64 burst_ms = t.elapsed();
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(3 * mc::kRepaintGapMs);
+        QVERIFY2(paints.count <= burst_ms / mc::kRepaintGapMs + 2,
+                 qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.count).arg(burst_ms)));
+        // Nothing changes: nothing more is painted.
+        const int settled = paints.count;
+        QTest::qWait(3 * mc::kRepaintGapMs);
+        QCOMPARE(paints.count, settled);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, mc::pace_repaints(nullptr));
     }
 
     void missing_host_is_an_error() {

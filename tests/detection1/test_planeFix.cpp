@@ -2,11 +2,13 @@
 // scatter pipeline that draws each detection result.
 #include "libs/dodaz/pytext.h"
 #include "libs/zazarude/parseTools.h"
+#include "tests/support/chart_watch.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "views/planeFix.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -544,6 +546,77 @@ private slots:
         pf.spin_clstNumber->setValue(3);
         pf.handle_det2Dresult(result("org", 0, "", 1, "7,8,9"));
         QVERIFY(points(pf.series_clst1).endsWith("7,8"));
+    }
+
+    // Results come thousands of times a second and each series change lays
+    // out all its markers again: a result changes every series at most once,
+    // whatever it adds, trims or shortens, and leaves alone what it does not
+    // change. The trails themselves are those of the pipeline tests.
+    void one_change_per_series_per_result_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QList<int>>("changes"); // clst#1..3, raw#1..3
+        QTest::addColumn<QStringList>("clst");
+        const QString full = "2d org raw=3 (1,1,0,0) (2,2,0,0) (3,3,0,0) clst=3 (4,4,0) (5,5,0) (6,6,0)";
+        QTest::newRow("new points on full trails")
+            << QStringList{"histo 3", full, full, full} << full << QList<int>{1, 1, 1, 1, 1, 1}
+            << QStringList{"4,4;4,4", "5,5;5,5", "6,6;6,6"};
+        QTest::newRow("objects no longer reported")
+            << QStringList{"histo 3", full, full} << "2d org raw=0 clst=1 (7,7,0)" << QList<int>{1, 1, 1, 1, 1, 1}
+            << QStringList{"4,4;7,7", "5,5", "6,6"};
+        QTest::newRow("switched off, then already empty")
+            << QStringList{"histo 3", full, full, "clst 0", "2d org raw=0 clst=0"} << "2d org raw=0 clst=0"
+            << QList<int>{0, 0, 0, 1, 1, 1} << QStringList{"", "", ""};
+    }
+    void one_change_per_series_per_result() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, step);
+        QFETCH(QList<int>, changes);
+        QFETCH(QStringList, clst);
+        PlaneFix pf;
+        pf.spin_clstNumber->setValue(3);
+        pf.spin_rawNumber->setValue(3);
+        for (const QString& b : before)
+            run_step(pf, b);
+        testsupport::ChartWatch watch;
+        for (QScatterSeries* s : pf.clst_series)
+            watch.series(s);
+        for (QScatterSeries* s : pf.raw_series)
+            watch.series(s);
+        run_step(pf, step);
+        QList<int> got;
+        for (QScatterSeries* s : pf.clst_series)
+            got << watch.of(s);
+        for (QScatterSeries* s : pf.raw_series)
+            got << watch.of(s);
+        QCOMPARE(got, changes);
+        QCOMPARE(all_points(pf.clst_series), clst);
+    }
+
+    // Results come with every received line; the chart is painted with what
+    // it holds a moment after them, not once for each.
+    void a_burst_of_results_is_painted_together() {
+        PlaneFix pf;
+        pf.show();
+        QVERIFY(QTest::qWaitForWindowExposed(pf.ui));
+        QTest::qWait(100);
+        testsupport::PaintWatch paints(pf.ui);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 80; ++i) {
+            run_step(pf, QStringLiteral("2d org raw=1 (%1,900,0,0) clst=0").arg(i));
+            QCoreApplication::processEvents();
+        }
+        const qint64 burst_ms = t.elapsed();
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(100);
+        QVERIFY2(paints.count <= burst_ms / 30 + 2,
+                 qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.count).arg(burst_ms)));
+        QCOMPARE(pf.series_raw1->points().last(), QPointF(79, 900));
+        // The axis reset is painted too.
+        const int before = paints.count;
+        QTest::mouseClick(pf.btn_xzRangeReset, Qt::LeftButton);
+        QTRY_VERIFY(paints.count > before);
     }
 
     void missing_control_fails_the_result_data() {

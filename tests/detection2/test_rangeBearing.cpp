@@ -1,4 +1,5 @@
 #include "tests/detection2/view_fixture.h"
+#include "tests/support/chart_watch.h"
 #include "tests/support/log_capture.h"
 #include "views/rangeBearing.h"
 
@@ -652,6 +653,56 @@ private slots:
         QCloseEvent close;
         QObject other;
         QVERIFY(!w.eventFilter(&other, &close));
+    }
+
+    // A tick draws what came since the one before and nothing else: each fed
+    // series changes once however many results came, a tick without results
+    // touches no series and no axis, and an axis moves only with its range.
+    void ticks_touch_only_what_changed() {
+        auto w = quiet_view();
+        testsupport::ChartWatch watch;
+        for (const auto* group : {&w->clst_series, &w->raw_series, &w->pow_series, &w->ang_clst_series,
+                                  &w->ang_raw_series})
+            for (QScatterSeries* s : *group)
+                watch.series(s);
+        for (QValueAxis* ax : {w->axX, w->axY, w->axX_p, w->axY_p, w->axX_a, w->axY_a})
+            watch.axis(ax);
+        for (int i = 0; i < 3; ++i)
+            w->handle_rangeBearing(result("org", 1, {entry({none, none, 5.0, 7.0})}, 1, {entry({none, none, 3.0})}));
+        w->_flush_pending();
+        for (QScatterSeries* fed : {w->series_clst1, w->series_raw1, w->series_pow1})
+            QCOMPARE(watch.of(fed), 1);
+        for (QValueAxis* ax : {w->axX, w->axX_p, w->axX_a})
+            QCOMPARE(watch.of(ax), 1);
+        QCOMPARE(watch.total(), 6); // the Y axes already show 5 and 7
+        watch.reset();
+        for (int i = 0; i < 3; ++i)
+            w->_flush_pending();
+        QCOMPARE(watch.total(), 0);
+        QCOMPARE(points(w->series_clst1), (QList<QPointF>{{1, 3}, {2, 3}, {3, 3}}));
+        QCOMPARE(range(w->axX), std::make_pair(0.0, 3.0));
+    }
+
+    // A hidden window keeps its charts current but paints none of them.
+    void hidden_window_paints_nothing() {
+        auto w = quiet_view();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->ui));
+        testsupport::PaintWatch paints(w->ui);
+        w->handle_rangeBearing(one_cluster(700));
+        w->_flush_pending();
+        QTRY_VERIFY(paints.count > 0);
+        w->ui->hide();
+        paints.count = 0;
+        for (int i = 0; i < 5; ++i) {
+            w->handle_rangeBearing(one_cluster(800 + i));
+            w->_flush_pending();
+            QTest::qWait(10);
+        }
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(w->series_clst1->count(), 6);
+        w->show();
+        QTRY_VERIFY(paints.count > 0);
     }
 
     void timer_draws_while_hidden() {

@@ -1,4 +1,5 @@
 #include "tests/detection2/view_fixture.h"
+#include "tests/support/chart_watch.h"
 #include "tests/support/log_capture.h"
 #include "views/rangeBearingAudit.h"
 
@@ -467,6 +468,31 @@ private slots:
         w->_flush_pending();
         QCOMPARE(w->raw1_r->count(), 500);
         QCOMPARE(points(w->raw1_asmt_r), (QList<QPointF>{{502, 7}}));
+    }
+
+    // Each fed series changes once per tick; a tick without results
+    // touches no series and no axis.
+    void ticks_touch_only_what_changed() {
+        auto w = quiet_view();
+        testsupport::ChartWatch watch;
+        for (QScatterSeries* s : all_series(*w))
+            watch.series(s);
+        for (QValueAxis* ax : {w->axX1, w->axX1a, w->axX2, w->axX2a, w->axY1, w->axY1a, w->axY2, w->axY2a})
+            watch.axis(ax);
+        for (int i = 0; i < 4; ++i)
+            w->handle_rangeBearingAudit(raw_dist(i % 2 ? QStringLiteral("asmt") : QStringLiteral("org"), 10 + i));
+        w->_flush_pending();
+        QCOMPARE(watch.of(w->raw1_r), 1);
+        QCOMPARE(watch.of(w->raw1_asmt_r), 1);
+        QCOMPARE(watch.of(w->clst1_r), 0);
+        for (QValueAxis* ax : {w->axX1, w->axX1a, w->axX2, w->axX2a})
+            QCOMPARE(watch.of(ax), 1);
+        QCOMPARE(watch.total(), 6);
+        watch.reset();
+        for (int i = 0; i < 3; ++i)
+            w->_flush_pending();
+        QCOMPARE(watch.total(), 0);
+        QCOMPARE(points(w->raw1_asmt_r), (QList<QPointF>{{2, 11}, {4, 13}}));
     }
 
     void close_data() {

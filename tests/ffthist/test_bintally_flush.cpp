@@ -2,6 +2,7 @@
 // frames queued for the histories, and the 40 ms tick that draws them.
 #include "bintally_fixture.h"
 
+#include "tests/support/chart_watch.h"
 #include "tests/support/log_capture.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtCharts/QBarSeries>
 #include <QtCharts/QChartView>
 #include <algorithm>
 #include <memory>
@@ -142,6 +144,74 @@ private slots:
         t.feed_and_tick(frame(8, 1));
         QCOMPARE(range(t.w.axX_peak), QStringLiteral("0..1"));
         QCOMPARE(range(t.w.axX_peakIdx), QStringLiteral("0..1"));
+    }
+
+    // A tick without a frame touches no series, no bar and no axis, so an
+    // idle window is neither laid out nor repainted; a hidden window keeps
+    // its charts current and paints none of them.
+    void idle_ticks_and_hidden_windows_draw_nothing() {
+        Window t;
+        t.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.w.ui));
+        testsupport::ChartWatch watch;
+        for (QScatterSeries* s : {t.w.series_peak, t.w.series_idx1, t.w.series_idx2, t.w.series_peakIdx})
+            watch.series(s);
+        for (QValueAxis* ax : {t.w.axX, t.w.axY, t.w.axX_peak, t.w.axY_peak, t.w.axX_peakIdx, t.w.axY_peakIdx})
+            watch.axis(ax);
+        int bar_changes = 0;
+        connect(t.w.bar_set, &QBarSet::valuesAdded, this, [&] { ++bar_changes; });
+        connect(t.w.bar_set, &QBarSet::valuesRemoved, this, [&] { ++bar_changes; });
+        connect(t.w.bar_set, &QBarSet::valueChanged, this, [&] { ++bar_changes; });
+        testsupport::PaintWatch paints(t.w.ui);
+        t.feed_and_tick(frame(8, 1, {{3, 9}}));
+        QVERIFY(watch.total() > 0 && bar_changes > 0);
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(50);
+        watch.reset();
+        bar_changes = 0;
+        paints.count = 0;
+        for (int i = 0; i < 3; ++i) {
+            t.w._flush_pending();
+            QTest::qWait(10);
+        }
+        QCOMPARE(watch.total(), 0);
+        QCOMPARE(bar_changes, 0);
+        QCOMPARE(paints.count, 0);
+
+        t.w.ui->hide();
+        t.feed_and_tick(frame(8, 1, {{5, 7}}));
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(t.w.series_peak->count(), 2);
+        QCOMPARE(bars(t.w), frame(8, 1, {{5, 7}}));
+    }
+
+    // The bars stay a bar series in an antialiased view, filled with the
+    // theme's colour; only the theme's outline is left off, which on
+    // thousands of sub-pixel bars doubled the repaint and hid the fill.
+    void bars_keep_the_theme_fill_and_antialiasing() {
+        Window t;
+        QChart reference;
+        auto* refSeries = new QBarSeries;
+        auto* refSet = new QBarSet(QStringLiteral("hist"));
+        refSeries->append(refSet);
+        reference.addSeries(refSeries);
+        QCOMPARE(t.w.bar_set->brush(), refSet->brush());
+        QCOMPARE(t.w.bar_set->pen().style(), Qt::NoPen);
+        QVERIFY(t.w.view->renderHints().testFlag(QPainter::Antialiasing));
+        QCOMPARE(t.w.chart->series(), (QList<QAbstractSeries*>{t.w.series}));
+
+        // The middle of a drawn bar shows the fill colour itself.
+        t.w.chk_autoScale->setChecked(false);
+        t.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.w.ui));
+        t.feed_and_tick(frame(8, 80));
+        QApplication::processEvents();
+        const QImage img = t.w.view->grab().toImage();
+        const QRectF plot = t.w.chart->plotArea();
+        const QPointF bin3 = t.w.chart->mapToPosition(QPointF(3, 40), t.w.series);
+        QVERIFY(plot.contains(bin3));
+        QCOMPARE(QColor(img.pixel(bin3.toPoint())), refSet->brush().color());
     }
 
     // The bar chart's top only grows, in steps of 50 above the frame's

@@ -75,9 +75,10 @@ private slots:
         r.log_on(true);
         // What the later views had got when the first drew its point.
         QList<QPair<qint64, qint64>> seen_by_plane;
-        QObject::connect(r.plane->series_raw1, &QXYSeries::pointAdded, r.plane, [&](int) {
-            seen_by_plane.append({r.range->sample(), r.audit->sample()});
-        });
+        // The view changes a series in one replace per result (or one append).
+        const auto drawn = [&] { seen_by_plane.append({r.range->sample(), r.audit->sample()}); };
+        QObject::connect(r.plane->series_raw1, &QXYSeries::pointAdded, r.plane, drawn);
+        QObject::connect(r.plane->series_raw1, &QXYSeries::pointsReplaced, r.plane, drawn);
         for (const QString& l : {kOrg1, kAsmt, kAp1, kNone, kNoise, kOrg2})
             QVERIFY(r.say(l));
         // PlaneFix and RangeBearing follow "org" (their box unticked); the

@@ -170,6 +170,86 @@ private slots:
         QVERIFY(qFuzzyCompare(c.axY->max(), y_hi));
     }
 
+    // A tick pushes only what changed since the one before: an unchanged
+    // buffer leaves its series alone and an unchanged range its axis, so an
+    // idle chart is neither laid out nor repainted, and what a series shows
+    // afterwards is exactly what a full push would have put there.
+    void sync_pushes_only_changes_data() {
+        QTest::addColumn<bool>("scrolling");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("replaced_a");
+        QTest::addColumn<int>("replaced_b");
+        QTest::addColumn<bool>("x_moves");
+        for (bool scrolling : {false, true}) {
+            const char* kind = scrolling ? "scrolling" : "snapshot";
+            QTest::addRow("%s, nothing new", kind) << scrolling << QStringLiteral("none") << 0 << 0 << false;
+            QTest::addRow("%s, one new point", kind) << scrolling << QStringLiteral("add") << 1 << 0 << true;
+            QTest::addRow("%s, buffer cleared", kind) << scrolling << QStringLiteral("clear") << 1 << 0 << false;
+            QTest::addRow("%s, series emptied behind the buffer", kind)
+                << scrolling << QStringLiteral("series") << 1 << 0 << false;
+        }
+        QTest::newRow("scrolling, new window") << true << QStringLiteral("window") << 1 << 1 << true;
+    }
+    void sync_pushes_only_changes() {
+        QFETCH(bool, scrolling);
+        QFETCH(QString, change);
+        QFETCH(int, replaced_a);
+        QFETCH(int, replaced_b);
+        QFETCH(bool, x_moves);
+        Chart c;
+        // b swings wider than a, so nothing done to a moves the Y axis.
+        for (int i = 0; i <= 8; ++i) {
+            c.ba.add_point(i, i);
+            c.bb.add_point(i, i % 2 ? 10.0 : -10.0);
+        }
+        qint64 window = 5;
+        const auto sync = [&] {
+            if (scrolling) {
+                ScrollingOptions o;
+                o.window_size = window;
+                sync_scrolling_chart({&c.ba, &c.bb}, c.axX, c.axY, o);
+            } else {
+                sync_snapshot_chart({&c.ba, &c.bb}, c.axX, c.axY);
+            }
+        };
+        sync();
+        QSignalSpy ra(c.a, &QXYSeries::pointsReplaced), rb(c.b, &QXYSeries::pointsReplaced);
+        QSignalSpy rx(c.axX, &QValueAxis::rangeChanged), ry(c.axY, &QValueAxis::rangeChanged);
+        QSignalSpy ticks(c.axY, &QValueAxis::tickCountChanged);
+        if (change == QLatin1String("add"))
+            c.ba.add_point(9, 3.0);
+        else if (change == QLatin1String("clear"))
+            c.ba.clear();
+        else if (change == QLatin1String("series"))
+            c.a->clear();
+        else if (change == QLatin1String("window"))
+            window = 4;
+        sync();
+        QCOMPARE(ra.size(), replaced_a);
+        QCOMPARE(rb.size(), replaced_b);
+        QCOMPARE(rx.size(), x_moves ? 1 : 0);
+        QCOMPARE(ry.size(), 0);
+        QCOMPARE(ticks.size(), 0);
+        QCOMPARE(c.a->points(), scrolling ? c.ba.latest(window) : c.ba.points());
+        QCOMPARE(c.b->points(), scrolling ? c.bb.latest(window) : c.bb.points());
+        // And the next tick with nothing new touches nothing at all.
+        sync();
+        QCOMPARE(ra.size() + rb.size() + rx.size() + ry.size(), replaced_a + replaced_b + (x_moves ? 1 : 0));
+    }
+
+    void range_set_only_when_it_moves() {
+        QValueAxis ax;
+        ax.setRange(0, 10);
+        QSignalSpy moved(&ax, &QValueAxis::rangeChanged);
+        set_range_if_changed(&ax, 0, 10);
+        QCOMPARE(moved.size(), 0);
+        set_range_if_changed(&ax, 0, 11);
+        set_range_if_changed(&ax, -1, 11);
+        QCOMPARE(moved.size(), 2);
+        QCOMPARE(std::pair(ax.min(), ax.max()), std::pair(-1.0, 11.0));
+        set_range_if_changed(nullptr, 0, 1); // no axis, nothing to do
+    }
+
     void tabs_hold_hosts_in_grids() {
         QWidget root;
         for (const char* n : {"h1", "h2", "h3", "h4"})
