@@ -215,36 +215,47 @@ void Sieve_NoiseGain::on_snr_all_finished() {
     });
 }
 
-QString Sieve_NoiseGain::_plot_summary() {
-    QList<SnrSummary> sorted = _agg_data;
-    std::stable_sort(sorted.begin(), sorted.end(),
+QList<SnrSummary> Sieve_NoiseGain::sorted_by_degree(QList<SnrSummary> records) {
+    std::stable_sort(records.begin(), records.end(),
                      [](const SnrSummary& a, const SnrSummary& b) { return a.degree < b.degree; });
-    std::vector<double> angles;
-    for (const SnrSummary& s : sorted)
+    return records;
+}
+
+zazarude::chart::Description Sieve_NoiseGain::summary_chart(const QList<SnrSummary>& sorted, const QString& kind) {
+    const auto row = std::find_if(std::begin(kCharts), std::end(kCharts),
+                                  [&](const ChartKind& c) { return kind == QLatin1String(c.kind); });
+    if (row == std::end(kCharts))
+        throw std::invalid_argument("no summary chart of kind " + kind.toStdString());
+    std::vector<double> angles, ant1, ant2;
+    for (const SnrSummary& s : sorted) {
         angles.push_back(double(s.degree));
+        ant1.push_back(s.ant1.*row->field);
+        ant2.push_back(s.ant2.*row->field);
+    }
+    zazarude::chart::Description d;
+    d.set_series(QStringLiteral("Ant1"), angles, ant1);
+    d.set_series(QStringLiteral("Ant2"), angles, ant2);
+    d.set("title", kind + QStringLiteral(" vs Degree"));
+    d.set("xlabel", "Degree");
+    d.set("ylabel", row->ylabel);
+    d.set("style", {"-o", "-o"});
+    d.set("alpha", {0.8, 0.8});
+    d.set("xtick", {10, -90, 90});
+    d.set("x-invert", true);
+    return d;
+}
+
+QString Sieve_NoiseGain::_plot_summary() {
+    const QList<SnrSummary> sorted = sorted_by_degree(_agg_data);
     for (const ChartKind& row : kCharts) {
-        std::vector<double> ant1, ant2;
-        for (const SnrSummary& s : sorted) {
-            ant1.push_back(s.ant1.*row.field);
-            ant2.push_back(s.ant2.*row.field);
-        }
-        zazarude::chart::Description d;
-        d.set_series(QStringLiteral("Ant1"), angles, ant1);
-        d.set_series(QStringLiteral("Ant2"), angles, ant2);
-        d.set("title", QString::fromLatin1(row.kind) + QStringLiteral(" vs Degree"));
-        d.set("xlabel", "Degree");
-        d.set("ylabel", row.ylabel);
-        d.set("style", {"-o", "-o"});
-        d.set("alpha", {0.8, 0.8});
-        d.set("xtick", {10, -90, 90});
-        d.set("x-invert", true);
-        const auto figure = zazarude::chart::plot_plotMultiSeries(d, {10, 6});
+        const QString kind = QString::fromLatin1(row.kind);
+        const auto figure = zazarude::chart::plot_plotMultiSeries(summary_chart(sorted, kind), {10, 6});
         const QStringList fields = zazarude::fileMg::extractFileNameInfo(sorted.front().filename, {0, 1, 2});
         if (fields.size() != 3)
             throw std::runtime_error("file name " + sorted.front().filename.toStdString() +
                                      " does not give three fields");
         const QString name = QStringLiteral("Result_") + fields[1] + QStringLiteral("_") + fields[2] +
-                             QStringLiteral("_") + QString::fromLatin1(row.kind) + QStringLiteral(".png");
+                             QStringLiteral("_") + kind + QStringLiteral(".png");
         const QString path = QDir(_current_out_dir).filePath(name);
         zazarude::chart::save_fig(figure, path, 200);
         g_log.info(QStringLiteral("Saved: ") + name);

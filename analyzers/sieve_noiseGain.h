@@ -4,6 +4,7 @@
 // summed up in three PNG charts. It has no window of its own; it works on the
 // analyzer hub's form `ui`, whose title shows the job's progress.
 #include "analyzers/sieve_noiseGain_step.h"
+#include "libs/zazarude/chartDescription.h"
 #include "workers/laneKit.h"
 #include "workers/taskCore.h"
 
@@ -37,6 +38,13 @@ public:
     // sets the title back to "Sieve" (once per job, whichever end report
     // comes first) and logs msg (every time).
     void _internal_task_finished(QObject* btn, const QString& msg);
+
+    // The records by angle, ascending; records of one angle keep their
+    // arrival order.
+    static QList<SnrSummary> sorted_by_degree(QList<SnrSummary> records);
+    // The summary chart `kind` ("SNR", "Peak" or "Noise") of records already
+    // sorted by angle: one series per antenna against the angles.
+    static zazarude::chart::Description summary_chart(const QList<SnrSummary>& sorted, const QString& kind);
 
     QWidget* ui = nullptr;
     QString _last_dir;

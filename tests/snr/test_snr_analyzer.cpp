@@ -397,6 +397,58 @@ private slots:
         QVERIFY(!QFile::exists(r.out("Result_A_B_SNR.png")));
     }
 
+    // The chart descriptions: records arriving at 30, -30, 0 and a second 0
+    // of a single-antenna job are drawn at -30, 0, 0, 30 (the two 0 in
+    // arrival order) on an inverted axis ticked every 10 from -90 to 90, with
+    // antenna 2 as a flat line at 0.0.
+    void summary_charts_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("ylabel");
+        QTest::addColumn<QList<double>>("ant1");
+        QTest::newRow("SNR") << "SNR"
+                             << "SNR (dB)" << QList<double>{2, 3, 4, 1};
+        QTest::newRow("Peak") << "Peak"
+                              << "Peak Value" << QList<double>{20, 30, 40, 10};
+        QTest::newRow("Noise") << "Noise"
+                               << "Noise Level" << QList<double>{200, 300, 400, 100};
+    }
+    void summary_charts() {
+        QFETCH(QString, kind);
+        QFETCH(QString, ylabel);
+        QFETCH(QList<double>, ant1);
+        const auto record = [](const QString& name, qint64 degree, double v) {
+            SnrSummary s;
+            s.filename = name;
+            s.degree = degree;
+            s.ant1 = {v, 10 * v, 100 * v};
+            return s;
+        };
+        const QList<SnrSummary> arrived{record("30_A_B", 30, 1), record("m30_X_Y", -30, 2), record("0_C_D", 0, 3),
+                                        record("0_E_F", 0, 4)};
+        const QList<SnrSummary> sorted = Sieve_NoiseGain::sorted_by_degree(arrived);
+        QStringList names;
+        for (const SnrSummary& s : sorted)
+            names << s.filename;
+        QCOMPARE(names, (QStringList{"m30_X_Y", "0_C_D", "0_E_F", "30_A_B"}));
+
+        const zazarude::chart::Description d = Sieve_NoiseGain::summary_chart(sorted, kind);
+        const std::vector<double> angles{-30, 0, 0, 30};
+        QCOMPARE(d.series().size(), size_t(2));
+        QCOMPARE(d.series()[0].name, QStringLiteral("Ant1"));
+        QCOMPARE(d.series()[0].x, angles);
+        QCOMPARE(d.series()[0].y, std::vector<double>(ant1.begin(), ant1.end()));
+        QCOMPARE(d.series()[1].name, QStringLiteral("Ant2"));
+        QCOMPARE(d.series()[1].x, angles);
+        QCOMPARE(d.series()[1].y, std::vector<double>(4, 0.0));
+        QCOMPARE(d.text("title"), std::optional<QString>(kind + " vs Degree"));
+        QCOMPARE(d.text("xlabel"), std::optional<QString>("Degree"));
+        QCOMPARE(d.text("ylabel"), std::optional<QString>(ylabel));
+        QCOMPARE(d.texts("style"), std::optional<QStringList>({"-o", "-o"}));
+        QCOMPARE(d.numbers("alpha"), std::optional<std::vector<double>>({0.8, 0.8}));
+        QCOMPARE(d.numbers("xtick"), std::optional<std::vector<double>>({10, -90, 90}));
+        QVERIFY(d.flag("x-invert"));
+    }
+
     // Nothing to collect: the press ends silently.
     void nothing_to_collect() {
         testsupport::Boxes boxes;
