@@ -90,7 +90,9 @@ void KnobBoard::on_btn_set() {
             if (!text)
                 continue;
             log().debug(QStringLiteral("Send: ") + *text);
-            QTimer::singleShot(n * ROW_INTERVAL_MS, this, [this, t = *text] {
+            // Precise even for the rows due two seconds and more after the
+            // press, which Qt would otherwise let drift by up to 5%, early or late.
+            QTimer::singleShot(n * ROW_INTERVAL_MS, Qt::PreciseTimer, this, [this, t = *text] {
                 dodaz::guarded("knobBoard row", [&] { emit sig_send_cmd(QString(), t); });
             });
             ++n;

@@ -6,4 +6,4 @@ halvix_library(flashLoader
     ${CMAKE_CURRENT_LIST_DIR}/flashProtocol.cpp ${CMAKE_CURRENT_LIST_DIR}/flashProtocol.h
     ${CMAKE_CURRENT_LIST_DIR}/flashSession.cpp ${CMAKE_CURRENT_LIST_DIR}/flashSession.h
     ${CMAKE_CURRENT_LIST_DIR}/flashLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/flashLoader.h
-  LIBS dodaz zazarude taskCore laneKit Qt6::Widgets)
+  LIBS dodaz zazarude taskCore laneKit Qt6::Widgets Qt6::UiTools)

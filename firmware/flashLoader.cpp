@@ -16,11 +16,13 @@
 #include "workers/laneKit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QUiLoader>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +41,21 @@ constexpr quint64 kAddressLimit = 0xFFFFFFFFull;
 
 template <class T> T* needed(T* w, const char* name) {
     return dodaz::ui_tools::require_found(w, QLatin1String(name), QStringLiteral("flashLoader"));
+}
+
+// The window's form. Unlike the other windows, this one reports a form that
+// loads as nothing without its path: "Load UI failed".
+QWidget* load_window_form() {
+    const QString path = dodaz::ui_tools::resolve_form_path(kForm);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Open UI failed: %1 (%2)").arg(file.errorString(), path).toStdString());
+    QUiLoader loader;
+    QWidget* form = loader.load(&file);
+    file.close();
+    if (!form)
+        throw std::runtime_error("Load UI failed");
+    return form;
 }
 
 bool is_hex_digits(QStringView s) {
@@ -61,7 +78,7 @@ QString step_text(const StepResult& r) {
 } // namespace
 
 FlashLoader::FlashLoader(QObject* parent) : QObject(parent), _session(g_log) {
-    std::unique_ptr<QWidget> form(dodaz::ui_tools::load_form(kForm));
+    std::unique_ptr<QWidget> form(load_window_form());
     ui = form.get();
     dodaz::tool_window::prepare_form(ui, this);
 

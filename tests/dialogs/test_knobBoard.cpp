@@ -165,6 +165,16 @@ private slots:
                                    << QStringList{not_ascii + QStringLiteral("['gain', '5\u00B5']")} << "0111";
         QTest::newRow("comment not ASCII") << QByteArray("#\xE5\xA4\x87 x\nk v\n") << QStringList{"k v"}
                                            << QStringList{QStringLiteral("#\u5907")} << QStringList{} << "0111";
+        // Rows due two seconds and more after the press keep their 250 ms
+        // turns as exactly as the first ones.
+        QByteArray many;
+        QStringList many_rows;
+        for (int i = 0; i < 14; ++i) {
+            many += QByteArray("r") + QByteArray::number(i) + " " + QByteArray::number(i * 10) + "\n";
+            many_rows << QStringLiteral("r%1 %2").arg(i).arg(i * 10);
+        }
+        QTest::newRow("fourteen rows, the last 3.25 s after the press")
+            << many << many_rows << QStringList{} << QStringList{} << "0111";
         QTest::newRow("empty file") << QByteArray("") << QStringList{} << QStringList{} << QStringList{invalid}
                                     << "1111";
         QTest::newRow("no file") << QByteArray() << QStringList{} << QStringList{} << QStringList{invalid} << "1111";

@@ -61,6 +61,45 @@ private slots:
         QVERIFY2(r >= 0 && a > r, qPrintable(lines.join(QLatin1Char('|'))));
     }
 
+    // Two log levels pressed 100 ms apart: both resets at once, then each
+    // command whole, in press order, at least 500 ms after its own reset (the
+    // second waits for the first one's carriage return, never mixing with it).
+    void two_levels_100ms_apart_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QByteArray>("want");
+        QTest::newRow("error, then debug") << "btn_error"
+                                           << "btn_debug" << QByteArray("\x1a\x1alog 0\rlog 2\r");
+        QTest::newRow("normal twice") << "btn_normal"
+                                      << "btn_normal" << QByteArray("\x1a\x1alog 1\rlog 1\r");
+    }
+    void two_levels_100ms_apart() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QByteArray, want);
+        SimModule sim;
+        HubRig rig;
+        QVERIFY(rig.link_up(sim));
+        rig.hub->btn_chatterDial->click();
+        auto* d = rig.core()->get_dialog_as<ChatterDial>(QStringLiteral("ChatterDial"));
+        QVERIFY(d);
+        d->ui->findChild<QPushButton*>(first)->click();
+        settle(100);
+        d->ui->findChild<QPushButton*>(second)->click();
+        QVERIFY(sim.wait_for_bytes(int(want.size()), 5000));
+        settle(100);
+        const auto w = wire(sim);
+        QCOMPARE(bytes_of(w), want);
+        const QStringList lines = QString::fromLatin1(want.mid(2)).split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+        QCOMPARE(sim.commands(), lines);
+        const double gap = w[1].t_ms - w[0].t_ms;
+        QVERIFY2(gap >= 50 && gap < 500, qPrintable(times(w)));
+        // w[2] starts the first command, w[8] the second (after "log d\r").
+        QVERIFY2(w[2].t_ms - w[0].t_ms >= 400 && w[2].t_ms - w[0].t_ms < 900, qPrintable(times(w)));
+        QVERIFY2(w[8].t_ms - w[1].t_ms >= 400 && w[8].t_ms - w[1].t_ms < 900, qPrintable(times(w)));
+        QVERIFY2(w[8].t_ms >= w[7].t_ms, qPrintable(times(w)));
+    }
+
     // Check point 5: the line, the reset and the box at the press, in this
     // order; the command goes out at 500 ms while the box is still open, and
     // closing the box sends nothing more.

@@ -287,6 +287,47 @@ private slots:
         QCOMPARE(rig.after_loader(), QByteArray());
     }
 
+    // A form that cannot be used: the window is not made, and the error says why.
+    void form_errors_data() {
+        QTest::addColumn<QByteArray>("form"); // null: no file at all
+        QTest::addColumn<QString>("error");   // %1: the form's path; a text ending in "..." is a start
+        const QByteArray four_of_five =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ui version=\"4.0\"><widget class=\"QWidget\" name=\"F\">"
+            "<layout class=\"QVBoxLayout\" name=\"l\">"
+            "<item><widget class=\"QPushButton\" name=\"btn_browse\"/></item>"
+            "<item><widget class=\"QLineEdit\" name=\"lineE_path\"/></item>"
+            "<item><widget class=\"QLineEdit\" name=\"lineE_startAddr\"/></item>"
+            "<item><widget class=\"QProgressBar\" name=\"progress_update\"/></item>"
+            "</layout></widget></ui>\n";
+        QTest::newRow("no file") << QByteArray() << "Open UI failed: ...";
+        QTest::newRow("not a form") << QByteArray("<<<") << "Load UI failed";
+        QTest::newRow("empty file") << QByteArray("") << "Load UI failed";
+        QTest::newRow("without btn_update") << four_of_five << "flashLoader: widget not found in form: btn_update";
+    }
+    void form_errors() {
+        QFETCH(QByteArray, form);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QByteArray previous = qgetenv("HALVIX_UI_DIR");
+        qputenv("HALVIX_UI_DIR", QFile::encodeName(dir.path()));
+        const QString path = dir.filePath(QStringLiteral("flashLoader.ui"));
+        if (!form.isNull())
+            QVERIFY(write_file(dir, QStringLiteral("flashLoader.ui"), form) == path);
+        QString got = QStringLiteral("<constructed>");
+        try {
+            FlashLoader win;
+        } catch (const std::exception& e) {
+            got = QString::fromUtf8(e.what());
+        }
+        qputenv("HALVIX_UI_DIR", previous);
+        if (error.endsWith(QLatin1String("..."))) {
+            QVERIFY2(got.startsWith(error.chopped(3)), qPrintable(got));
+            QVERIFY2(got.endsWith(QStringLiteral(" (") + path + QLatin1Char(')')), qPrintable(got));
+        } else {
+            QCOMPARE(got, error);
+        }
+    }
+
     // Refusals that come before the address is read.
     void update_refusals() {
         testsupport::TempCwd cwd;
