@@ -71,7 +71,10 @@ private slots:
         QVERIFY2(typed >= 95 && typed < 400, qPrintable(QString::number(typed)));
         const double span = b.last().second - b[5].second;
         const double want = 5.0 * double(value.size());
-        QVERIFY2(span >= want - 3 && span < want + 80, qPrintable(QString::number(span)));
+        // Typed against absolute due times: a late first character lets the
+        // rest catch up, so only the upper bound holds under load (the serial
+        // link tests pin the 5 ms step itself).
+        QVERIFY2(span < want + 80, qPrintable(QString::number(span)));
 
         // The module now streams, and the view draws what it sends.
         QVERIFY(wait_for([&] {
