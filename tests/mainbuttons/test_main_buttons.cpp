@@ -3,6 +3,7 @@
 // is left doing nothing and none opens the wrong window or sends by itself.
 #include "tests/mainwindow/hub_rig.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 
@@ -159,6 +160,48 @@ private slots:
         QCOMPARE(sim.received(), expected);
     }
 
+    // Every tool window opens as a window of its own with a title and a close
+    // button (the org/asmt view may also be resized), and a close only hides
+    // it: the next press shows the same form again.
+    void window_frames_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        for (const QString& key : kWindows)
+            QTest::newRow(qPrintable(key)) << QStringLiteral("btn_") + key.at(0).toLower() + key.mid(1) << key;
+    }
+    void window_frames() {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        SimModule sim;
+        HubRig rig;
+        QVERIFY(rig.link_up(sim));
+        auto* btn = rig.hub->ui->findChild<QPushButton*>(button);
+        QVERIFY(btn);
+        btn->click();
+        QVERIFY(rig.core()->is_dialog_visible(window));
+        QWidget* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != rig.hub->ui && w->isVisible() && !w->inherits("QMenu"))
+                form = w;
+        QVERIFY(form);
+        QVERIFY(!form->windowTitle().isEmpty());
+        Qt::WindowFlags want = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (window == QLatin1String("RangeBearingAudit"))
+            want |= Qt::WindowMinMaxButtonsHint;
+        // Qt adds the system menu that carries the close button by itself.
+        QCOMPARE(form->windowFlags() & ~Qt::WindowSystemMenuHint, want);
+        QVERIFY(!form->testAttribute(Qt::WA_DeleteOnClose));
+        QPointer<QWidget> alive(form);
+        form->close();
+        QVERIFY(alive);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!rig.core()->is_dialog_visible(window));
+        btn->click();
+        QVERIFY(alive);
+        QVERIFY(form->isVisible());
+        QVERIFY(rig.core()->is_dialog_visible(window));
+    }
+
     // Which controls the operator can use with the link down and up: the link
     // controls follow the link, the feature controls need it, and the two
     // analyzers and the RF test view (which replays recordings) never do.
@@ -202,7 +245,13 @@ private slots:
     // view asks for its reset, the firmware window takes the module out of
     // update mode, the dialogs and analyzers only hide; every byte reaches
     // the module before the port closes, and every window stays alive.
+    void closing_the_main_window_closes_every_window_data() {
+        QTest::addColumn<bool>("destroy"); // the window object goes, not only closes
+        QTest::newRow("closed") << false;
+        QTest::newRow("destroyed") << true;
+    }
     void closing_the_main_window_closes_every_window() {
+        QFETCH(bool, destroy);
         SimModule sim;
         HubRig rig;
         QVERIFY(rig.link_up(sim));
@@ -227,7 +276,10 @@ private slots:
         }
         const QStringList views{"StirLamp", "PlaneFix", "RangeBearing", "RangeBearingAudit", "BinTally", "WaveBench"};
 
-        QVERIFY(rig.hub->ui->close());
+        if (destroy)
+            delete rig.hub->ui.data();
+        else
+            QVERIFY(rig.hub->ui->close());
         for (const QString& key : kWindows) {
             QVERIFY2(rig.core()->has_dialog(key), qPrintable(key));
             QVERIFY2(!rig.core()->is_dialog_visible(key), qPrintable(key));
