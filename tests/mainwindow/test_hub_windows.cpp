@@ -89,7 +89,6 @@ private slots:
         check_fits(rig.hub->ui);
     }
 
-    // Buttons whose window is not built yet open nothing and are skipped.
     void window_fits_data() {
         QTest::addColumn<QString>("button");
         for (const char* b : {"btn_planeFix", "btn_rangeBearing", "btn_rangeBearingAudit", "btn_stirLamp",
@@ -116,8 +115,7 @@ private slots:
         btn->click();
         hubtest::settle(100);
         const QSet<QWidget*> opened = visible_windows() - before;
-        if (opened.isEmpty())
-            QSKIP("this button opens no window yet");
+        QVERIFY2(!opened.isEmpty(), "the button opened no window");
         for (QWidget* w : opened)
             check_fits(w);
     }
