@@ -80,7 +80,9 @@ void Sieve_TrackSheet::on_compCSV() {
 
     SieveJobStart screen(needed(btn_compCSV, "btn_compCSV"));
     try {
-        job->base = zazarude::radarIO::read_kq73z_csv_2APN(base_fp);
+        // Only the columns the charts read: another column (a note, a time)
+        // is no reason to refuse the base.
+        job->base = zazarude::radarIO::read_kq73z_csv_2APN(base_fp, compare_columns());
     } catch (const std::exception& e) {
         // Shown under the wait cursor; leaving this scope then restores button and cursor.
         dodaz::seams::message(ui, QMessageBox::Critical, QStringLiteral("Read Error"),

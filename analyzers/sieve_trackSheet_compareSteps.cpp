@@ -37,6 +37,14 @@ void stacked_style(chart::Description& d) {
 
 } // namespace
 
+QStringList compare_columns() {
+    QStringList cols;
+    for (const char* ap : {"ap0", "ap1"})
+        for (const char* s : {"_raw_r0", "_clst_r0", "_raw_a0", "_clst_a0", "_clst_x0", "_clst_z0"})
+            cols << QLatin1String(ap) + QLatin1String(s);
+    return cols;
+}
+
 QString compare_base_chart(const CompareJobValues& job, const QString& ap) {
     chart::Description d;
     d.set_series(QStringLiteral("raw_r0"), series(job, job.base, ap, "_raw_r0"));

@@ -8,6 +8,7 @@
 #include "libs/zazarude/table.h"
 
 #include <QString>
+#include <QStringList>
 
 // What every step of one compare job shares, fixed before the job starts.
 struct CompareJobValues {
@@ -16,6 +17,9 @@ struct CompareJobValues {
     zazarude::RowWindow window;
     QString out_dir;
 };
+
+// The columns of a location table that the compare charts read, both APs.
+QStringList compare_columns();
 
 // <base_name>_distAng0_<ap>.png
 QString compare_base_chart(const CompareJobValues& job, const QString& ap);

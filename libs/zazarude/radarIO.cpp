@@ -220,7 +220,10 @@ Table read_kq73z_csv_2APN(const QString& path, const QStringList& columns) {
 }
 
 Table read_kq73z_csv_detout(const QString& path) {
-    Table t = Table::read_csv(path);
+    // A recording may carry more columns (a time, a note); only the flags count.
+    Table::ReadOptions only;
+    only.only_columns = QStringList{QStringLiteral("frame"), QStringLiteral("detout")};
+    Table t = Table::read_csv(path, only);
     if (!t.has_column(QStringLiteral("detout")))
         return t;
     const Table::Values& flags = t.column(QStringLiteral("detout"));

@@ -111,8 +111,8 @@ std::optional<FifoValidation> read_and_validate_FIFO(const QString& path, const 
 // the file when it cannot be read or a cell is not a number.
 Table read_kq73z_csv_2APN(const QString& path, const QStringList& columns = {});
 
-// A DETOUT table (`*_detout.csv`): its columns as written, at least "frame"
-// and "detout". Throws std::runtime_error as above, and naming the row when
+// A DETOUT table (`*_detout.csv`): its "frame" and "detout" columns; other
+// columns of the file are not read. Throws std::runtime_error as above, and naming the row when
 // a "detout" cell is not 0 or 1.
 Table read_kq73z_csv_detout(const QString& path);
 

@@ -283,6 +283,8 @@ private slots:
         QTest::addColumn<QString>("error"); // "" when it reads
         QTest::newRow("flags") << QByteArray("frame,detout\n1,0\n2,1\n") << "";
         QTest::newRow("no detout column") << QByteArray("frame,other\n1,5\n") << "";
+        QTest::newRow("other columns, texts too")
+            << QByteArray("time,frame,detout,note\n12:00:01,1,0,start\n12:00:02,2,1,\n") << "";
         QTest::newRow("flag of 2") << QByteArray("frame,detout\n1,0\n2,2\n") << "row 1: detout is 2, not 0 or 1";
         QTest::newRow("empty flag") << QByteArray("frame,detout\n1,\n") << "row 0: detout is empty, not 0 or 1";
         QTest::newRow("text") << QByteArray("frame,detout\n1,yes\n") << "\"yes\" is not a number";

@@ -4,6 +4,7 @@
 #include "libs/zazarude/radarSP.h"
 #include "libs/zazarude/table.h"
 #include "sheet_rig.h"
+#include "tests/chart/readonly_dir.h"
 #include "tests/support/box_recorder.h"
 
 #include <QCheckBox>
@@ -127,6 +128,71 @@ private slots:
         QCOMPARE(summary.size, QSize(3200, 2400));
         QCOMPARE(summary.dpi, 400);
         QCOMPARE(QDir(r.path("d")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"toAppDet"});
+    }
+
+    // A DETOUT recording with other boxes or flags: with distance/angle its
+    // pair and its "_enh" partner each get a distance/angle step (same PNG
+    // name); flags that never rise give no detection step and no summary.
+    void detout_pair_variants_data() {
+        QTest::addColumn<bool>("da");
+        QTest::addColumn<std::vector<int>>("flags");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("appDet_files");
+        QTest::newRow("distance/angle too")
+            << true << std::vector<int>{0, 0, 1, 1, 0}
+            << QStringList{"plotChart distanceAngle 10_r_s_detout degree:10 (ap0)",
+                           "plotChart appDet 10_r_s_detout degree:10 (ap0)",
+                           "plotChart distanceAngle 10_r_s_enh degree:10 (ap0)", "plotChart appDet ClstR/DETOUT ap0"}
+            << QString() << QStringList{"10_r_ap0_detout.png", "r_s_ap0_fov_clstR_DETOUT.png"};
+        QTest::newRow("flags never rise") << false << std::vector<int>{0, 0, 0, 0, 0} << QStringList{}
+                                          << "AppDet Error: no rising edge" << QStringList{};
+    }
+    void detout_pair_variants() {
+        QFETCH(bool, da);
+        QFETCH(std::vector<int>, flags);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, error);
+        QFETCH(QStringList, appDet_files);
+        ChartRig r;
+        r.cwd.write("d/10_r_s_detout.csv", detout_csv(flags));
+        r.cwd.write("d/10_r_s_enh.csv", loc_csv(5, false, {900, 880, 850, 840, 830}));
+        r.folder("d");
+        r.sheet->chk_appDet->setChecked(true);
+        r.sheet->chk_rangeBearing->setChecked(da);
+        r.sheet->on_chartPlot();
+        QVERIFY(r.wait_finished());
+        QCOMPARE(strip(r.labels()), labels);
+        QCOMPARE(r.finish_message(), "Draw Charts Done. steps=" + QString::number(labels.size()));
+        QCOMPARE(r.logs.texts("sieve_LocCSV", "error"), error.isEmpty() ? QStringList{} : QStringList{error});
+        QCOMPARE(r.files("d/toAppDet"), appDet_files);
+        if (da)
+            QCOMPARE(r.files("d/toRangeBearing"), QStringList{"10_r_ap0_distAng0.png"});
+    }
+
+    // A step that fails ends the job there: the worker error box, no later
+    // chart, and the finish text still counts every step of the list.
+    void failing_step_keeps_the_count() {
+        ChartRig r;
+        r.cwd.write("d/30_a_b.csv", loc_csv(4));
+        r.cwd.write("d/40_a_b.csv", loc_csv(4));
+        QDir().mkpath(r.path("d/toRangeBearing"));
+        charttest::ReadOnlyDir locked(r.path("d/toRangeBearing"));
+        if (locked.writable())
+            QSKIP("cannot make a folder read-only here");
+        r.folder("d");
+        r.sheet->chk_rangeBearing->setChecked(true);
+        r.sheet->chk_fov->setChecked(true);
+        r.sheet->on_chartPlot();
+        QVERIFY(r.wait_finished());
+        QCOMPARE(r.finish_message(), QStringLiteral("Draw Charts Done. steps=5"));
+        QCOMPARE(r.boxes.shown.size(), 1);
+        QCOMPARE(r.boxes.shown[0].title, QStringLiteral("Worker Error"));
+        QVERIFY(strip(r.labels()).isEmpty());
+        QCOMPARE(r.files("d/toFoV"), QStringList{});
+        QVERIFY(r.titles.filter("%").isEmpty()); // the first step failed: no progress, no "All done"
+        QCOMPARE(r.form->windowTitle(), QStringLiteral("Sieve"));
+        QVERIFY(r.sheet->btn_chartPlot->isEnabled());
     }
 
     // The rising edge sets the DETOUT trace's level, and the summary draws

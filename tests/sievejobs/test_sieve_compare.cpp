@@ -192,6 +192,26 @@ private slots:
         QVERIFY(r.sheet->btn_compCSV->isEnabled());
     }
 
+    // Columns the charts do not read, text among them, are no reason to
+    // refuse the base or a compared table.
+    void tables_with_other_columns() {
+        CompareRig r;
+        testsupport::Boxes boxes;
+        for (const QString name : {"d/A.csv", "d/B.csv"}) {
+            QByteArray csv;
+            const QList<QByteArray> lines = location_csv(5).split('\n');
+            for (int i = 0; i < lines.size(); ++i)
+                if (!lines[i].isEmpty())
+                    csv += (i == 0 ? QByteArray("note,") : QByteArray("run 1,")) + lines[i] + "\n";
+            r.cwd.write(name, csv);
+        }
+        r.set("d", r.path("d/A.csv"));
+        r.sheet->on_compCSV();
+        QVERIFY(r.wait_finished());
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(r.files("d/compareCSV").size(), 6);
+    }
+
     // The base-name box: only names that start with the base and end in "_asmt".
     void base_name_only() {
         CompareRig r;

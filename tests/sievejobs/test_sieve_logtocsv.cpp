@@ -1,6 +1,7 @@
 // The log-to-CSV job: logs of a file or folder into tables, the logs into
 // the backup folder, on a real step worker.
 #include "sheet_rig.h"
+#include "tests/chart/readonly_dir.h"
 #include "tests/support/box_recorder.h"
 
 #include <QCheckBox>
@@ -129,6 +130,53 @@ private slots:
                                   .arg(r.path("logs/toCSV/backup")),
                               "warning"),
                  2);
+    }
+
+    // Logs that cannot be moved out of their folder: their tables are written
+    // and reported, each failed move is a warning naming the backup folder,
+    // and the job goes on with the next log without an error box.
+    void failed_moves_keep_the_logs() {
+        Rig r;
+        testsupport::Boxes boxes;
+        r.cwd.write("logs/a.log", kLogA);
+        r.cwd.write("logs/b.log", kLogB);
+        QDir().mkpath(r.path("logs/toCSV/backup"));
+        charttest::ReadOnlyDir locked(r.path("logs"));
+        if (locked.writable())
+            QSKIP("cannot make a folder read-only here");
+        r.sheet->lineE_path->setText(r.path("logs"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.wait_finished());
+        QCOMPARE(r.files("logs/toCSV"), (QStringList{"a.csv", "b.csv"}));
+        QCOMPARE(r.files("logs/toCSV/backup"), QStringList{});
+        QVERIFY(r.exists("logs/a.log") && r.exists("logs/b.log"));
+        const QStringList warnings =
+            r.logs.texts("sieve_LocCSV", "warning").filter("[WARN] Failed to Move log file to ");
+        QCOMPARE(warnings.size(), 2);
+        for (const QString& w : warnings)
+            QVERIFY2(w.startsWith("[WARN] Failed to Move log file to " + r.path("logs/toCSV/backup") + ": "),
+                     qPrintable(w));
+        QCOMPARE(r.logs.texts("sieve_LocCSV", "info").filter("parsed: ").size(), 2);
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(r.finish_message(), QStringLiteral("Log to CSV: Done."));
+        QVERIFY(!r.sheet->logToCSV_failed());
+    }
+
+    // A ".log" and a ".txt" of the same name: the later one's table replaces
+    // the earlier one's, and both logs are kept under their own names.
+    void same_name_log_and_text() {
+        Rig r;
+        r.cwd.write("logs/a.log", kLogA);
+        r.cwd.write("logs/a.txt", kLogB);
+        r.sheet->lineE_path->setText(r.path("logs"));
+        QVERIFY(r.sheet->on_logToCSV());
+        QVERIFY(r.wait_finished());
+        QCOMPARE(r.titles,
+                 (QStringList{title(50, "1/2 parse a"), title(100, "2/2 parse a"), title(100, "All done"), "Sieve"}));
+        QCOMPARE(r.files("logs/toCSV"), QStringList{"a.csv"});
+        QVERIFY(r.content("logs/toCSV/a.csv").contains("\n9,"));
+        QCOMPARE(r.files("logs/toCSV/backup"), (QStringList{"a.log", "a.txt"}));
+        QCOMPARE(r.content("logs/toCSV/backup/a.txt"), kLogB);
     }
 
     // One job at a time: a request while one runs is refused.
