@@ -23,8 +23,8 @@
 
 namespace dialogtest {
 
-using testsupport::WireByte;
 using testsupport::wire;
+using testsupport::WireByte;
 
 inline QByteArray bytes_of(const QList<WireByte>& w) {
     QByteArray all;

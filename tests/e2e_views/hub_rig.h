@@ -41,8 +41,8 @@ inline QByteArray sample_config() {
 using testsupport::settle;
 using testsupport::wait_for;
 
-using testsupport::WireByte;
 using testsupport::wire;
+using testsupport::WireByte;
 
 // Every line the current worker hands out, collected in the GUI thread.
 class LineTap : public QObject {
