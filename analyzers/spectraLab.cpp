@@ -6,6 +6,7 @@
 #include "libs/dodaz/pytext.h"
 #include "libs/dodaz/qt_filePickers.h"
 #include "libs/dodaz/seams.h"
+#include "libs/dodaz/spectrumPanel.h"
 #include "libs/dodaz/ui_tools.h"
 #include "libs/zazarude/app_logging.h"
 
@@ -185,9 +186,8 @@ void SpectraLab::build_charts() {
         o.y_title = QString::fromUtf8(c.y_title);
         o.show_legend = true;
         o.antialias = true;
-        const auto built = dodaz::myQtChart::build_sample_value_chart(ui, QLatin1String(c.host), o);
-        if (!built.chart || !built.axX || !built.axY)
-            fail(QStringLiteral("spectraLab: chart builder gave no chart or axes for %1").arg(QLatin1String(c.host)));
+        const auto built =
+            dodaz::spectrumPanel::build_checked_chart(ui, QLatin1String(c.host), o, QStringLiteral("spectraLab"));
         _chart = built.chart;
         this->*c.axX = built.axX;
         this->*c.axY = built.axY;
@@ -387,23 +387,16 @@ void SpectraLab::_auto_scale_y(QValueAxis* axis, const std::vector<std::span<con
 }
 
 void SpectraLab::log_snr(std::span<const double> values, std::int64_t frameIdx, const QString& label) {
-    const auto input = is_full_search ? values : values.first(values.size() / 2);
+    const auto input = dodaz::spectrumPanel::snr_input(values, is_full_search);
     const auto r = zazarude::radarSP::calculate_snr(input, snr_guardCells, snr_removeDC, snr_dc_at_end);
-    g_log.info(QStringLiteral("[Frame ") + QString::number(frameIdx) + label + fixed(r.snr, 2) +
-               QStringLiteral(" dB (Peak:") + fixed(r.peak, 1) + QStringLiteral(" @Idx") + QString::number(r.peak_idx) +
-               QStringLiteral(", NoiseAvg:") + fixed(r.noise, 1) + QStringLiteral(")"));
+    g_log.info(dodaz::spectrumPanel::snr_line(frameIdx, label, r));
 }
 
 void SpectraLab::draw_antenna(int chirp, int ant, const zazarude::radarSP::ComplexArray2D& arr, std::int64_t frameIdx,
                               std::vector<std::vector<double>>& drawn_mags) {
     const auto& row = row0(arr, spectrum_key(chirp, ant));
     const std::size_t n = row.size();
-    std::vector<double> re(n), im(n), mag(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        re[i] = row[i].real();
-        im[i] = row[i].imag();
-        mag[i] = std::abs(row[i]);
-    }
+    auto [re, im, mag] = dodaz::spectrumPanel::split_row(row);
     const AntennaMembers& m = antenna_members(chirp, ant);
     _update_series_data(this->*m.real, re);
     _update_series_data(this->*m.imag, im);

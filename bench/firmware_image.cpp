@@ -6,6 +6,7 @@
 //   bench_firmware_image [repeats, default 3]
 #include "bench/peak_memory.h"
 #include "firmware/firmwareImage.h"
+#include "tests/support/hex_record.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,17 +27,7 @@ QByteArray image(qint64 n) {
 }
 
 QByteArray record(int type, quint16 addr, const QByteArray& data) {
-    QByteArray rec;
-    rec.append(char(data.size()));
-    rec.append(char(addr >> 8));
-    rec.append(char(addr & 0xFF));
-    rec.append(char(type));
-    rec.append(data);
-    quint8 sum = 0;
-    for (char b : rec)
-        sum = quint8(sum + quint8(b));
-    rec.append(char(quint8(0x100 - sum)));
-    return ':' + rec.toHex().toUpper() + "\r\n";
+    return testsupport::hex_record_line(type, addr, data) + "\r\n";
 }
 
 // Written record by record, so that making the file does not raise the

@@ -9,6 +9,7 @@
 #include "firmware/flashSession.h"
 #include "libs/zazarude/app_logging.h"
 #include "libs/zazarude/serialWorker.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/sim_module.h"
 #include "workers/laneKit.h"
 
@@ -23,19 +24,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-bool wait_for(const std::function<bool()>& pred, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < timeout_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return pred();
-}
-
-} // namespace
+using testsupport::wait_for;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

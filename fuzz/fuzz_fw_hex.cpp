@@ -9,6 +9,7 @@
 //    as exactly that image in parts.
 #include "firmware/firmwareImage.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/hex_record.h"
 
 #include <QString>
 
@@ -19,32 +20,14 @@ using namespace flashimage;
 
 namespace {
 
-QByteArray hex_byte(quint8 b, bool lower) {
-    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
-    const char pair[2] = {digits[b >> 4], digits[b & 15]};
-    return QByteArray(pair, 2);
-}
-
 QByteArray two_bytes(quint16 v) {
     const char pair[2] = {char(v >> 8), char(v & 0xFF)};
     return QByteArray(pair, 2);
 }
 
 QByteArray record(quint8 type, quint16 offset, const QByteArray& payload, bool lower) {
-    QByteArray rec;
-    rec.append(char(payload.size()));
-    rec.append(char(offset >> 8));
-    rec.append(char(offset & 0xFF));
-    rec.append(char(type));
-    rec.append(payload);
-    quint8 sum = 0;
-    for (char c : rec)
-        sum = quint8(sum + quint8(c));
-    rec.append(char(quint8(0x100 - sum)));
-    QByteArray line(1, ':');
-    for (char c : rec)
-        line += hex_byte(quint8(c), lower);
-    return line;
+    const QByteArray digits = testsupport::hex_record_bytes(type, offset, payload).toHex();
+    return ':' + (lower ? digits : digits.toUpper());
 }
 
 struct Style {

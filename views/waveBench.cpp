@@ -6,6 +6,7 @@
 #include "libs/dodaz/pytext.h"
 #include "libs/dodaz/qt_filePickers.h"
 #include "libs/dodaz/seams.h"
+#include "libs/dodaz/spectrumPanel.h"
 #include "libs/dodaz/tool_window.h"
 #include "libs/dodaz/ui_tools.h"
 #include "libs/zazarude/app_logging.h"
@@ -206,9 +207,8 @@ void WaveBench::build_charts() {
             o.x_title = QStringLiteral("Frame");
         o.show_legend = true;
         o.antialias = true;
-        const auto c = dodaz::myQtChart::build_sample_value_chart(ui, QLatin1String(r.host), o);
-        if (!c.chart || !c.axX || !c.axY)
-            fail(QStringLiteral("waveBench: chart builder gave no chart or axes for %1").arg(QLatin1String(r.host)));
+        const auto c =
+            dodaz::spectrumPanel::build_checked_chart(ui, QLatin1String(r.host), o, QStringLiteral("waveBench"));
         this->*r.axX = c.axX;
         this->*r.axY = c.axY;
         this->*r.s1 = dodaz::myQtChart::add_line_to_chart(c.chart, c.axX, c.axY, QLatin1String(r.n1),
@@ -394,24 +394,16 @@ void WaveBench::analyse_antenna(const zazarude::radarSP::ComplexArray2D& arr, in
                                 std::vector<double>& mags) {
     if (arr.empty())
         fail(QStringLiteral("waveBench: chirp 1 of antenna %1 holds no row").arg(ant));
-    const auto& row = arr.front();
-    const std::size_t n = row.size();
-    std::vector<double> re(n), im(n);
-    mags.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        re[i] = row[i].real();
-        im[i] = row[i].imag();
-        mags[i] = std::abs(row[i]);
-    }
+    auto [re, im, mag] = dodaz::spectrumPanel::split_row(arr.front());
+    mags = std::move(mag);
     const double x0 = double(startIdx);
     const bool a1 = ant == 1;
     (a1 ? buffer_fft_c1a1_real : buffer_fft_c1a2_real)->set_data(re, x0);
     (a1 ? buffer_fft_c1a1_imag : buffer_fft_c1a2_imag)->set_data(im, x0);
     (a1 ? buffer_fft_c1a1_mag : buffer_fft_c1a2_mag)->set_data(mags, x0);
 
-    const std::size_t take = need_setting(is_full_search, "is_full_search") ? n : n / 2;
-    const auto r = zazarude::radarSP::calculate_snr(std::span<const double>(mags.data(), take),
-                                                     need_setting(snr_guardCells, "snr_guardCells"),
+    const auto input = dodaz::spectrumPanel::snr_input(mags, need_setting(is_full_search, "is_full_search"));
+    const auto r = zazarude::radarSP::calculate_snr(input, need_setting(snr_guardCells, "snr_guardCells"),
                                                      need_setting(snr_removeDC, "snr_removeDC"),
                                                      need_setting(snr_dc_at_end, "snr_dc_at_end"));
     const double x = double(frameIdx + 1);
@@ -421,12 +413,7 @@ void WaveBench::analyse_antenna(const zazarude::radarSP::ComplexArray2D& arr, in
     (a1 ? buffer_c1a1_noise_value : buffer_c1a2_noise_value)->add_point(x, r.noise);
 
     if (g_log.info_enabled())
-        g_log.info(QStringLiteral("[Frame %1] C1-Ant%2 SNR: %3 dB (Peak:%4 @Idx%5, NoiseAvg:%6)")
-                       .arg(frameIdx)
-                       .arg(ant)
-                       .arg(fixed(r.snr, 2), fixed(r.peak, 1))
-                       .arg(r.peak_idx)
-                       .arg(fixed(r.noise, 1)));
+        g_log.info(dodaz::spectrumPanel::snr_line(frameIdx, QStringLiteral("] C1-Ant%1 SNR: ").arg(ant), r));
     QLabel* lab = a1 ? needed(lab_snr_c1a1, "lab_snr_c1a1") : needed(lab_snr_c1a2, "lab_snr_c1a2");
     lab->setText(QStringLiteral("SNR-Rx%1: %2 dB").arg(ant).arg(fixed(r.snr, 2)));
 }

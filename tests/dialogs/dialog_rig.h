@@ -8,6 +8,7 @@
 #include "dialogs/powerWalk.h"
 #include "dialogs/toneBurst.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/wire_bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,19 +23,8 @@
 
 namespace dialogtest {
 
-// One byte that reached the module and when (ms since the module started).
-struct WireByte {
-    double t_ms;
-    char b;
-};
-
-inline QList<WireByte> wire(const testsupport::SimModule& sim) {
-    QList<WireByte> out;
-    for (const auto& a : sim.arrivals())
-        for (char c : a.bytes)
-            out.append({a.t_us / 1000.0, c});
-    return out;
-}
+using testsupport::wire;
+using testsupport::WireByte;
 
 inline QByteArray bytes_of(const QList<WireByte>& w) {
     QByteArray all;

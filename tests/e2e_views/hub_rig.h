@@ -8,9 +8,11 @@
 #include "libs/dodaz/seams.h"
 #include "libs/zazarude/serialWorker.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/wire_bytes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,41 +38,11 @@ inline QByteArray sample_config() {
     return f.readAll();
 }
 
-// Runs the event loop until pred holds or the time is up.
-inline bool wait_for(const std::function<bool()>& pred, int timeout_ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeout_ms)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::settle;
+using testsupport::wait_for;
 
-inline void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-// One byte that reached the module and when (ms since the module started).
-struct WireByte {
-    double t_ms;
-    char b;
-};
-
-inline QList<WireByte> wire(const testsupport::SimModule& sim) {
-    QList<WireByte> out;
-    for (const auto& a : sim.arrivals())
-        for (char c : a.bytes)
-            out.append({a.t_us / 1000.0, c});
-    return out;
-}
+using testsupport::wire;
+using testsupport::WireByte;
 
 // Every line the current worker hands out, collected in the GUI thread.
 class LineTap : public QObject {

@@ -3,6 +3,7 @@
 // worker, the change log, the LED going off at a disconnect, the reset at a
 // close, and a view that hears a new link exactly once after a reconnect.
 #include "tests/e2e_views/hub_rig.h"
+#include "tests/support/queued_call_counter.h"
 #include "views/stirLamp.h"
 
 #include <QCheckBox>
@@ -25,17 +26,7 @@ QString motion_pattern() {
     return QStringLiteral("--motion=") + QString(20, QLatin1Char('1')) + QString(60, QLatin1Char('0'));
 }
 
-// Counts the queued slot calls that reach one object: each line a worker
-// hands to a bound view is one such call.
-class QueuedCallCounter : public QObject {
-public:
-    int calls = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
-};
+using testsupport::QueuedCallCounter;
 
 QList<int> detout_values(const QStringList& lines) {
     QList<int> v;

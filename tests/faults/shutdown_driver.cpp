@@ -5,6 +5,7 @@
 //   shutdown_driver <port> <streaming|job|both>
 #include "app/consoleHub.h"
 #include "libs/dodaz/AppCore.h"
+#include "tests/support/launched_hub.h"
 #include "views/stirLamp.h"
 #include "views/waveBench.h"
 #include "workers/laneKit.h"
@@ -28,14 +29,9 @@ int main(int argc, char** argv) {
     }
     const QString port = QString::fromLocal8Bit(argv[1]);
     const QString mode = QString::fromLocal8Bit(argv[2]);
-    ConsoleHub* hub = nullptr;
-    try {
-        hub = new ConsoleHub();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "halvix: %s\n", e.what());
+    ConsoleHub* hub = testsupport::launch_hub();
+    if (!hub)
         return 1;
-    }
-    hub->ui->show();
 
     QTimer::singleShot(0, hub, [&] {
         hub->comb_comPort->setEditText(port);
@@ -60,7 +56,5 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(1500, hub, [&] { hub->ui->close(); });
-    const int rc = app.exec();
-    delete hub;
-    return rc;
+    return testsupport::run_until_quit(app, hub);
 }

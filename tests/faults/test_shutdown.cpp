@@ -1,6 +1,7 @@
 // Closing the main window while the module streams and while a background
 // job runs ends the process cleanly: exit code 0 and no thread destroyed
 // while it runs.
+#include "tests/support/driver_process.h"
 #include "tests/support/sim_module.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,7 @@ private slots:
         testsupport::SimModule sim;
         QTemporaryDir dir;
         QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/shutdown_driver"));
-        p.setArguments({sim.port(), mode});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HALVIX_LOG_LEVEL"), QStringLiteral("warn"));
-        p.setProcessEnvironment(env);
-        p.start();
+        testsupport::start_driver(p, QStringLiteral("shutdown_driver"), {sim.port(), mode}, dir.path());
         QVERIFY(p.waitForStarted(5000));
         QVERIFY2(p.waitForFinished(30000), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());

@@ -3,6 +3,7 @@
 // bytes an update must put on the wire, image files in a temporary folder.
 #include "firmware/firmwareImage.h"
 #include "firmware/flashProtocol.h"
+#include "tests/support/hex_record.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,17 +16,7 @@ namespace flashtest {
 
 // One Intel HEX record line, checksum included (no line end).
 inline QByteArray hex_record(int type, quint16 addr, const QByteArray& data) {
-    QByteArray rec;
-    rec.append(char(data.size()));
-    rec.append(char(addr >> 8));
-    rec.append(char(addr & 0xFF));
-    rec.append(char(type));
-    rec.append(data);
-    quint8 sum = 0;
-    for (char b : rec)
-        sum = quint8(sum + quint8(b));
-    rec.append(char(quint8(0x100 - sum)));
-    return ':' + rec.toHex().toUpper();
+    return testsupport::hex_record_line(type, addr, data);
 }
 
 inline QByteArray hex_data(quint16 addr, const QByteArray& data) {

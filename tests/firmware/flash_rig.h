@@ -6,6 +6,7 @@
 #include "flash_fixture.h"
 #include "libs/zazarude/app_logging.h"
 #include "tests/serial/link_host.h"
+#include "tests/support/event_wait.h"
 #include "tests/support/sim_module.h"
 #include "workers/laneKit.h"
 
@@ -17,17 +18,7 @@
 
 namespace flashtest {
 
-inline bool wait_for(const std::function<bool()>& pred, int timeout_ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeout_ms)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::wait_for;
 
 struct JobReport {
     QList<QPair<int, QString>> progress;

@@ -2,6 +2,7 @@
 // disconnect and stays off, whatever detection the link had delivered or
 // still had on its way; after a reconnect it follows the module again.
 #include "tests/e2e_views/hub_rig.h"
+#include "tests/support/queued_call_counter.h"
 #include "views/stirLamp.h"
 
 #include <QEvent>
@@ -13,17 +14,7 @@ using e2e::HubRig;
 
 namespace {
 
-// Counts the queued slot calls that reach one object: each is a line the
-// serial worker handed over.
-class QueuedCallCounter : public QObject {
-public:
-    int calls = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
-};
+using testsupport::QueuedCallCounter;
 
 // How the link is caught when it goes down.
 enum class AtDisconnect {

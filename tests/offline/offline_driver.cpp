@@ -17,6 +17,7 @@
 #include "libs/dodaz/AppCore.h"
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
+#include "tests/support/launched_hub.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,14 +232,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return QMessageBox::Ok;
     };
-    ConsoleHub* hub = nullptr;
-    try {
-        hub = new ConsoleHub();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "halvix: %s\n", e.what());
+    ConsoleHub* hub = testsupport::launch_hub();
+    if (!hub)
         return 1;
-    }
-    hub->ui->show();
 
     std::function<bool()> running;
     QElapsedTimer since;
@@ -258,7 +254,5 @@ int main(int argc, char** argv) {
         since.start();
         poll.start();
     });
-    const int rc = app.exec();
-    delete hub;
-    return rc;
+    return testsupport::run_until_quit(app, hub);
 }

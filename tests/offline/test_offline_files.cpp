@@ -8,6 +8,7 @@
 #include "tests/offline/file_size_limit.h"
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/hex_record.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
 #include "tests/support/tree_listing.h"
@@ -23,17 +24,7 @@ using testsupport::list_tree;
 namespace {
 
 QByteArray hex_record(int type, quint16 addr, const QByteArray& data, int checksum_skew = 0) {
-    QByteArray rec;
-    rec.append(char(data.size()));
-    rec.append(char(addr >> 8));
-    rec.append(char(addr & 0xFF));
-    rec.append(char(type));
-    rec.append(data);
-    quint8 sum = 0;
-    for (char b : rec)
-        sum = quint8(sum + quint8(b));
-    rec.append(char(quint8(0x100 - sum + checksum_skew)));
-    return ':' + rec.toHex().toUpper() + "\r\n";
+    return testsupport::hex_record_line(type, addr, data, checksum_skew) + "\r\n";
 }
 
 QByteArray counting(int n) {

@@ -3,6 +3,7 @@
 // they were, and no output but whole files at the names the job gives.
 #include "libs/zazarude/parseTools.h"
 #include "tests/offline/offline_inputs.h"
+#include "tests/support/driver_process.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/tree_listing.h"
 
@@ -229,14 +230,9 @@ private slots:
                 QStringList{QStringLiteral("--fwupd-image=") + module_side.filePath(QStringLiteral("flashed.bin"))});
 
         QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/offline_driver"));
-        p.setArguments(sim ? QStringList{job, dir.path(), sim->port()} : QStringList{job, dir.path()});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HALVIX_LOG_LEVEL"), QStringLiteral("warn"));
-        p.setProcessEnvironment(env);
-        p.start();
+        testsupport::start_driver(p, QStringLiteral("offline_driver"),
+                                  sim ? QStringList{job, dir.path(), sim->port()} : QStringList{job, dir.path()},
+                                  dir.path());
         QVERIFY(p.waitForStarted(5000));
         QVERIFY2(p.waitForFinished(45000), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());

@@ -7,6 +7,7 @@
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/cursor_sentinel.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
 
@@ -84,31 +85,7 @@ Step gated_step(const QString& label, std::shared_ptr<QSemaphore> gate) {
     return Step([gate] { return gate->tryAcquire(1, 10000) ? QStringLiteral("x") : QString(); }, label);
 }
 
-// The override cursor stack is checked against a sentinel level pushed by
-// the test: a job must neither leave a level behind nor take the sentinel.
-struct CursorSentinel {
-    CursorSentinel() {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        QApplication::setOverrideCursor(Qt::PointingHandCursor);
-    }
-    ~CursorSentinel() {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
-    static Qt::CursorShape top() {
-        return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
-    }
-    // Only the sentinel is left.
-    static bool clean() {
-        if (top() != Qt::PointingHandCursor)
-            return false;
-        QApplication::restoreOverrideCursor();
-        const bool empty = !QApplication::overrideCursor();
-        QApplication::setOverrideCursor(Qt::PointingHandCursor);
-        return empty;
-    }
-};
+using testsupport::CursorSentinel;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "analyzers/sieve_trackSheet.h"
 #include "app/consoleHub.h"
 #include "libs/dodaz/AppCore.h"
+#include "tests/support/launched_hub.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,14 +24,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString logs = QString::fromLocal8Bit(argv[1]);
-    ConsoleHub* hub = nullptr;
-    try {
-        hub = new ConsoleHub();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "halvix: %s\n", e.what());
+    ConsoleHub* hub = testsupport::launch_hub();
+    if (!hub)
         return 1;
-    }
-    hub->ui->show();
     QTimer::singleShot(0, hub, [&] {
         hub->btn_sieve->click();
         auto* sieve = hub->core()->get_dialog_as<Sieve>(QStringLiteral("Sieve"));
@@ -46,7 +42,5 @@ int main(int argc, char** argv) {
             hub->ui->close();
         });
     });
-    const int rc = app.exec();
-    delete hub;
-    return rc;
+    return testsupport::run_until_quit(app, hub);
 }

@@ -1,6 +1,8 @@
 // Closing the main window while the data analyzer converts logs ends the
 // process cleanly: exit code 0, no thread destroyed while it runs, and every
 // log either converted or still in place.
+#include "tests/support/driver_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,14 +28,7 @@ private slots:
             f.write(log);
         }
         QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sieve_shutdown_driver"));
-        p.setArguments({dir.filePath("logs")});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HALVIX_LOG_LEVEL"), QStringLiteral("warn"));
-        p.setProcessEnvironment(env);
-        p.start();
+        testsupport::start_driver(p, QStringLiteral("sieve_shutdown_driver"), {dir.filePath("logs")}, dir.path());
         QVERIFY(p.waitForStarted(5000));
         QVERIFY2(p.waitForFinished(60000), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());

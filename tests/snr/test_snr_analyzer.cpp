@@ -5,6 +5,7 @@
 #include "libs/dodaz/ui_tools.h"
 #include "tests/snr/snr_captures.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/cursor_sentinel.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
 
@@ -70,31 +71,7 @@ struct Rig {
     void press() { snr->btn_start->click(); }
 };
 
-// The override cursor stack is checked against a level the test pushes
-// first, standing for another analyzer's running job.
-struct CursorSentinel {
-    CursorSentinel() {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        QApplication::setOverrideCursor(Qt::PointingHandCursor);
-    }
-    ~CursorSentinel() {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
-    static Qt::CursorShape top() {
-        return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor;
-    }
-    // Only the sentinel is left.
-    static bool clean() {
-        if (top() != Qt::PointingHandCursor)
-            return false;
-        QApplication::restoreOverrideCursor();
-        const bool empty = !QApplication::overrideCursor();
-        QApplication::setOverrideCursor(Qt::PointingHandCursor);
-        return empty;
-    }
-};
+using testsupport::CursorSentinel;
 
 const QString kLine40 = QStringLiteral(" | ant1: 40.00 dB 100.0 1.0 ant2: 40.00 dB 100.0 1.0");
 
