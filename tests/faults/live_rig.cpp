@@ -178,8 +178,12 @@ bool LiveRig::recorders_on(testsupport::SimModule& sim) {
     // stream is not wanted here.
     const bool started = wait([&] { return sim.commands().join('\n').contains(QStringLiteral("rftest")); }, 5000);
     sim.stop_streams();
-    settle(100);
-    return started && hub->loc_logger->is_enabled() && lamp->det_logger->is_enabled() && bench->det_logger->is_enabled();
+    // A marker said after the stop arrives after every streamed line, also
+    // on a loaded machine where a fixed pause would end too early.
+    sim.say(QStringLiteral("STREAMS STOPPED"));
+    const bool quiet = wait([&] { return probe.last == QStringLiteral("STREAMS STOPPED"); }, 15000);
+    settle(50);
+    return started && quiet && hub->loc_logger->is_enabled() && lamp->det_logger->is_enabled() && bench->det_logger->is_enabled();
 }
 
 void LiveRig::send(const QByteArray& bytes) { hub->core()->send_bytes(bytes); }
