@@ -242,6 +242,10 @@ void BinTally::_init_chart() {
     view = new QChartView(chart, hostW);
     dodaz::myQtChart::tune_live_view(view);
     view->setRenderHint(QPainter::Antialiasing);
+    // Every item of a chart sets its own pen, brush and font before it
+    // draws: saving and restoring the painter around each of thousands of
+    // bars only costs time.
+    view->setOptimizationFlag(QGraphicsView::DontSavePainterState);
     lay->addWidget(view);
 
     bar_set = new QBarSet(QStringLiteral("hist"));
@@ -557,8 +561,9 @@ void BinTally::set_host(dodaz::Host* h) {
 }
 
 bool BinTally::eventFilter(QObject* obj, QEvent* event) {
-    return dodaz::tool_window::close_to_hide(obj, event, ui, logger(), QStringLiteral("binTally"),
-                                             [this] { dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); }); });
+    return dodaz::tool_window::close_to_hide(obj, event, ui, logger(), QStringLiteral("binTally"), [this] {
+        dodaz::tool_window::emit_quietly([this] { emit sig_send_reset(); });
+    });
 }
 
 void BinTally::show() {

@@ -160,6 +160,11 @@ void RangeBearing::build_charts() {
     attach(ang_clst_series, axX_a, axY_a);
     attach(ang_raw_series, axX_a, axY_a);
 
+    // Within one 100 ms tick, and apart from the org-versus-asmt view's charts.
+    _repaints.add(dist.view, 5);
+    _repaints.add(pow.view, 30);
+    _repaints.add(ang.view, 55);
+
     chartkit::ScrollOptions scroll;
     scroll.cols = 1;
     scroll.root_margins = QMargins(6, 50, 6, 6);
@@ -322,36 +327,41 @@ void RangeBearing::queue_raws(const DetectionResult& result, std::int64_t n_r, d
 
 void RangeBearing::_flush_pending() {
     dodaz::guarded("rangeBearing flush", [&] {
-        _pend.flush();
-
-        if (_pend_max_r) {
-            const double top = _ceil_to_step(double(*_pend_max_r), 500.0);
-            if (top > _r_max) {
-                _r_max = top;
-                axY->setRange(0.0, _r_max);
-            }
-            _pend_max_r.reset();
-        }
-        if (_pend_max_p) {
-            const double need = std::ceil(double(*_pend_max_p) / 1000.0) * 1000.0;
-            if (need > _p_max) {
-                _p_max = need;
-                axY_p->setRange(0.0, _p_max);
-            }
-            _pend_max_p.reset();
-        }
-        if (_pend_ang_abs) {
-            const double need = sample_plot::angle_need(*_pend_ang_abs);
-            const double extent = std::max(std::abs(_ang_max), std::abs(_ang_min));
-            if (need > extent) {
-                _ang_min = -need;
-                _ang_max = need;
-                axY_a->setRange(_ang_min, _ang_max);
-            }
-            _pend_ang_abs.reset();
-        }
-        _slide_x_to_latest();
+        const bool fed = _pend.flush([this] { _set_axes(); });
+        if (fed || _sample != _drawn_sample)
+            _repaints.poke();
+        _drawn_sample = _sample;
     });
+}
+
+void RangeBearing::_set_axes() {
+    if (_pend_max_r) {
+        const double top = _ceil_to_step(double(*_pend_max_r), 500.0);
+        if (top > _r_max) {
+            _r_max = top;
+            axY->setRange(0.0, _r_max);
+        }
+        _pend_max_r.reset();
+    }
+    if (_pend_max_p) {
+        const double need = std::ceil(double(*_pend_max_p) / 1000.0) * 1000.0;
+        if (need > _p_max) {
+            _p_max = need;
+            axY_p->setRange(0.0, _p_max);
+        }
+        _pend_max_p.reset();
+    }
+    if (_pend_ang_abs) {
+        const double need = sample_plot::angle_need(*_pend_ang_abs);
+        const double extent = std::max(std::abs(_ang_max), std::abs(_ang_min));
+        if (need > extent) {
+            _ang_min = -need;
+            _ang_max = need;
+            axY_a->setRange(_ang_min, _ang_max);
+        }
+        _pend_ang_abs.reset();
+    }
+    _slide_x_to_latest();
 }
 
 void RangeBearing::_slide_x_to_latest() {

@@ -88,6 +88,7 @@ private:
     void queue_raws(const zazarude::parseTools::DetectionResult& result, std::int64_t n_r, double x_val);
     void note_r(std::int64_t r);
     void note_angle(double a);
+    void _set_axes();
     void _slide_x_to_latest();
 
     int _ms_min = 10;
@@ -100,6 +101,8 @@ private:
     double _ang_min = -30.0;
     double _ang_max = 30.0;
     std::int64_t _sample = 0;
+    std::int64_t _drawn_sample = 0;
+    sample_plot::SpreadRepaints _repaints;
 
     sample_plot::PendingStore _pend{500};
     std::optional<std::int64_t> _pend_max_r;

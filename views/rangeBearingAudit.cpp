@@ -155,6 +155,8 @@ void RangeBearingAudit::build_charts() {
         *xs[i] = built.axX;
         *ys[i] = built.axY;
         *views[i] = built.view;
+        // Within one 100 ms tick, and apart from the range-bearing view's charts.
+        _repaints.add(built.view, 17 + 25 * i);
         if (i == 1)
             axY1a->setRange(_ang1_min, _ang1_max);
         if (i == 3)
@@ -323,12 +325,16 @@ void grow_angle(std::optional<double>& pend, double& lo, double& hi, QValueAxis*
 
 void RangeBearingAudit::_flush_pending() {
     dodaz::guarded("rangeBearingAudit flush", [&] {
-        _pend.flush();
-        grow_distance(_pend_max_r1, _r1_max, axY1);
-        grow_distance(_pend_max_r2, _r2_max, axY2);
-        grow_angle(_pend_ang1_abs, _ang1_min, _ang1_max, axY1a);
-        grow_angle(_pend_ang2_abs, _ang2_min, _ang2_max, axY2a);
-        _slide_x_to_latest();
+        const bool fed = _pend.flush([this] {
+            grow_distance(_pend_max_r1, _r1_max, axY1);
+            grow_distance(_pend_max_r2, _r2_max, axY2);
+            grow_angle(_pend_ang1_abs, _ang1_min, _ang1_max, axY1a);
+            grow_angle(_pend_ang2_abs, _ang2_min, _ang2_max, axY2a);
+            _slide_x_to_latest();
+        });
+        if (fed || _sample != _drawn_sample)
+            _repaints.poke();
+        _drawn_sample = _sample;
     });
 }
 

@@ -75,6 +75,8 @@ private:
     void _slide_x_to_latest();
 
     std::int64_t _sample = 0;
+    std::int64_t _drawn_sample = 0;
+    sample_plot::SpreadRepaints _repaints;
     int _x_window = 500;
     int _max_points = 500;
     double _r1_max = 1000.0;

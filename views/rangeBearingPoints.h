@@ -3,6 +3,7 @@
 // waiting for the next plot tick, the axis growth rules, the reading of the
 // refresh field and the strict number conversions of a detection result.
 // Header-only so that each view library stays on its own.
+#include "libs/dodaz/myQtChart.h"
 #include "libs/dodaz/numbers.h"
 #include "libs/dodaz/pytext.h"
 #include "libs/zazarude/radarSP.h"
@@ -10,7 +11,9 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPointF>
+#include <QSignalBlocker>
 #include <QString>
+#include <QTimer>
 #include <QtCharts/QScatterSeries>
 
 #include <algorithm>
@@ -62,22 +65,41 @@ public:
     // Each fed series changes with one replace: the chart lays out every
     // marker again on each change it is told of, and a list append tells it
     // of every point on its own, which made a flush quadratic.
-    void flush() {
+    //
+    // set_axes runs after the new lists are built and before they are put
+    // on their series. The chart lays a series out again on a replace and
+    // again on every axis range change; a fed series is emptied quietly
+    // first (the chart skips empty series on an axis change), so it is laid
+    // out once, by its replace, already in the new ranges. Returns whether
+    // any series was fed.
+    template <class SetAxes> bool flush(SetAxes&& set_axes) {
+        std::vector<std::pair<QScatterSeries*, QList<QPointF>>> fresh_lists;
         for (auto& slot : slots_) {
             if (slot.points.empty())
                 continue;
-            const qsizetype fresh = qsizetype(slot.points.size());
-            QList<QPointF> pts;
-            if (fresh < max_points_) {
-                const QList<QPointF> old = slot.series->points();
-                const qsizetype keep = std::min<qsizetype>(old.size(), max_points_ - fresh);
-                pts = old.mid(old.size() - keep);
-                pts.reserve(keep + fresh);
-            }
-            pts.append(QList<QPointF>(slot.points.begin(), slot.points.end()));
+            fresh_lists.emplace_back(slot.series, next_points(slot));
             slot.points.clear();
-            slot.series->replace(pts);
         }
+        for (auto& [series, pts] : fresh_lists) {
+            const QSignalBlocker quiet(series);
+            series->clear();
+        }
+        // The emptied series get their points back even when the axes refuse.
+        const auto refill = [&] {
+            for (auto& [series, pts] : fresh_lists)
+                series->replace(pts);
+        };
+        try {
+            set_axes();
+        } catch (...) {
+            refill();
+            throw;
+        }
+        refill();
+        return !fresh_lists.empty();
+    }
+    bool flush() {
+        return flush([] {});
     }
 
 private:
@@ -85,8 +107,46 @@ private:
         QScatterSeries* series;
         std::deque<QPointF> points;
     };
+
+    // The newest max_points of what the series shows followed by what is queued.
+    QList<QPointF> next_points(const Slot& slot) const {
+        const qsizetype fresh = qsizetype(slot.points.size());
+        QList<QPointF> pts;
+        if (fresh < max_points_) {
+            const QList<QPointF> old = slot.series->points();
+            const qsizetype keep = std::min<qsizetype>(old.size(), max_points_ - fresh);
+            pts = old.mid(old.size() - keep);
+            pts.reserve(keep + fresh);
+        }
+        pts.append(QList<QPointF>(slot.points.begin(), slot.points.end()));
+        return pts;
+    }
     int max_points_;
     std::vector<Slot> slots_;
+};
+
+// The repaints of a view's charts after a tick, each at its own delay. All of
+// a window's charts changing on one tick and painting in the same pass of the
+// event loop held the GUI thread for the sum of their paints; spread over the
+// tick period, each pass paints one chart. The data is on the series at once,
+// only the screen refresh waits (at most the largest delay). Exposing or
+// resizing a view still paints it at once.
+class SpreadRepaints {
+public:
+    void add(QChartView* view, int delay_ms) {
+        QTimer* pace = dodaz::myQtChart::pace_repaints(view);
+        pace->setTimerType(Qt::PreciseTimer);
+        pace->setInterval(delay_ms);
+        paces_.push_back(pace);
+    }
+    void poke() const {
+        for (QTimer* pace : paces_)
+            dodaz::myQtChart::poke_repaint(pace);
+    }
+    const std::vector<QTimer*>& timers() const { return paces_; }
+
+private:
+    std::vector<QTimer*> paces_;
 };
 
 // The next multiple of step at or above val; step itself for val <= 0.

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -14,10 +15,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace d2;
 
@@ -41,6 +44,34 @@ DetectionResult one_angle(double deg) {
     const auto [x, z] = xz_for_angle(deg);
     return result("org", 0, {}, 1, {entry({x, z, none})});
 }
+
+// A small chart of two scatter series on their own axes, shown in a view.
+struct SmallChart {
+    QChartView view;
+    QChart* chart = new QChart;
+    QValueAxis* ax = new QValueAxis;
+    QValueAxis* ay = new QValueAxis;
+    QScatterSeries* fed = nullptr;
+    QScatterSeries* other = nullptr;
+    SmallChart() {
+        view.setChart(chart);
+        chart->setAnimationOptions(QChart::NoAnimation);
+        chart->addAxis(ax, Qt::AlignBottom);
+        chart->addAxis(ay, Qt::AlignLeft);
+        ax->setRange(0, 5);
+        ay->setRange(0, 10);
+        fed = dodaz::myQtChart::make_scatter(chart, QStringLiteral("fed"), 8, Qt::red, Qt::black, 1);
+        other = dodaz::myQtChart::make_scatter(chart, QStringLiteral("other"), 8, Qt::blue, Qt::black, 1);
+        for (QScatterSeries* s : {fed, other}) {
+            s->attachAxis(ax);
+            s->attachAxis(ay);
+        }
+        fed->replace(QList<QPointF>{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+        other->replace(QList<QPointF>{{1, 9}, {3, 8}, {5, 7}});
+        view.resize(400, 300);
+    }
+    QImage picture() { return view.grab().toImage(); }
+};
 
 } // namespace
 
@@ -661,8 +692,8 @@ private slots:
     void ticks_touch_only_what_changed() {
         auto w = quiet_view();
         testsupport::ChartWatch watch;
-        for (const auto* group : {&w->clst_series, &w->raw_series, &w->pow_series, &w->ang_clst_series,
-                                  &w->ang_raw_series})
+        for (const auto* group :
+             {&w->clst_series, &w->raw_series, &w->pow_series, &w->ang_clst_series, &w->ang_raw_series})
             for (QScatterSeries* s : *group)
                 watch.series(s);
         for (QValueAxis* ax : {w->axX, w->axY, w->axX_p, w->axY_p, w->axX_a, w->axY_a})
@@ -681,6 +712,65 @@ private slots:
         QCOMPARE(watch.total(), 0);
         QCOMPARE(points(w->series_clst1), (QList<QPointF>{{1, 3}, {2, 3}, {3, 3}}));
         QCOMPARE(range(w->axX), std::make_pair(0.0, 3.0));
+    }
+
+    // A flush moves the axes before it puts the new points on: a fed series
+    // is then laid out once, by its replace. The picture is the one of
+    // putting the points on first and moving the axes after, the series not
+    // fed keeps its points, and axes that fail still leave every point on.
+    void flush_moves_axes_before_the_points() {
+        const QList<QPointF> want{{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}};
+        SmallChart first, after;
+        sample_plot::PendingStore store(7), plain(7);
+        for (auto [st, c] : {std::pair{&store, &first}, std::pair{&plain, &after}}) {
+            st->add_series(c->fed);
+            st->add_series(c->other);
+            for (double x : {6.0, 7.0, 8.0})
+                st->queue(c->fed, x, x);
+        }
+        QStringList notices;
+        connect(first.ax, &QValueAxis::rangeChanged, this, [&] { notices << QStringLiteral("x"); });
+        connect(first.fed, &QXYSeries::pointsReplaced, this, [&] { notices << QStringLiteral("fed"); });
+        connect(first.other, &QXYSeries::pointsReplaced, this, [&] { notices << QStringLiteral("other"); });
+        QVERIFY(store.flush([&] { first.ax->setRange(0, 8); }));
+        QVERIFY(plain.flush());
+        after.ax->setRange(0, 8);
+        QCOMPARE(notices, (QStringList{QStringLiteral("x"), QStringLiteral("fed")}));
+        QCOMPARE(points(first.fed), want);
+        QCOMPARE(points(first.other), points(after.other));
+        QCOMPARE(first.picture(), after.picture());
+        QVERIFY(!store.flush([] {}));
+
+        store.queue(first.fed, 9, 9);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.flush([] { throw std::runtime_error("axes refused"); }));
+        QCOMPARE(points(first.fed), (want.mid(1) + QList<QPointF>{{9, 9}}));
+    }
+
+    // The three charts of a shown window repaint once per tick, one after
+    // the other across the tick, not all in the pass that flushed; an idle
+    // tick repaints none.
+    void charts_repaint_one_after_another() {
+        auto w = quiet_view();
+        w->show();
+        w->ui->resize(1100, 1300); // all three charts in sight, none scrolled away
+        QVERIFY(QTest::qWaitForWindowExposed(w->ui));
+        QTest::qWait(200);
+        std::vector<QGraphicsView*> views;
+        for (QChart* c : {w->chart, w->chartP, w->chartA})
+            views.push_back(c->scene()->views().first());
+        PaintLog log(views);
+        w->handle_rangeBearing(result("org", 1, {entry({1.0, 2.0, 5.0, 7.0})}, 1, {entry({1.0, 2.0, 3.0})}));
+        log.start();
+        w->_flush_pending();
+        QTRY_COMPARE(log.order.size(), size_t(3));
+        QTest::qWait(150);
+        QCOMPARE(log.order, (std::vector<int>{0, 1, 2}));
+        for (size_t k = 1; k < 3; ++k)
+            QVERIFY2(log.at_ms[k] >= qint64(25 * k), qPrintable(QString::number(log.at_ms[k])));
+        log.start();
+        w->_flush_pending();
+        QTest::qWait(200);
+        QVERIFY(log.order.empty());
     }
 
     // A hidden window keeps its charts current but paints none of them.

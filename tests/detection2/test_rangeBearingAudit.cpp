@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
@@ -468,6 +469,30 @@ private slots:
         w->_flush_pending();
         QCOMPARE(w->raw1_r->count(), 500);
         QCOMPARE(points(w->raw1_asmt_r), (QList<QPointF>{{502, 7}}));
+    }
+
+    // The four charts of a shown window repaint once per tick, one after
+    // the other across the tick, not all in the pass that flushed; an idle
+    // tick repaints none.
+    void charts_repaint_one_after_another() {
+        auto w = quiet_view();
+        w->show();
+        w->ui->resize(1300, 1300); // all four charts in sight, none scrolled away
+        QVERIFY(QTest::qWaitForWindowExposed(w->ui));
+        QTest::qWait(200);
+        PaintLog log({w->viewD1, w->viewA1, w->viewD2, w->viewA2});
+        w->handle_rangeBearingAudit(raw_dist("org", 700));
+        log.start();
+        w->_flush_pending();
+        QTRY_COMPARE(log.order.size(), size_t(4));
+        QTest::qWait(150);
+        QCOMPARE(log.order, (std::vector<int>{0, 1, 2, 3}));
+        for (size_t k = 1; k < 4; ++k)
+            QVERIFY2(log.at_ms[k] >= qint64(25 * k), qPrintable(QString::number(log.at_ms[k])));
+        log.start();
+        w->_flush_pending();
+        QTest::qWait(200);
+        QVERIFY(log.order.empty());
     }
 
     // Each fed series changes once per tick; a tick without results

@@ -6,12 +6,15 @@
 #include "libs/zazarude/radarSP.h"
 
 #include <QDir>
-#include <QGridLayout>
-#include <QScrollArea>
-#include <QWidget>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QGraphicsView>
+#include <QGridLayout>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
@@ -24,6 +27,39 @@
 #include <vector>
 
 namespace d2 {
+
+// The paints that reach the given chart views, in order, with the time since
+// start() at which each came.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(const std::vector<QGraphicsView*>& views) : views_(views) {
+        for (QGraphicsView* v : views_)
+            v->viewport()->installEventFilter(this);
+    }
+    void start() {
+        order.clear();
+        at_ms.clear();
+        clock.start();
+    }
+    std::vector<int> order; // index of the view in the list given
+    std::vector<qint64> at_ms;
+    QElapsedTimer clock;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::Paint || !clock.isValid())
+            return false;
+        for (size_t i = 0; i < views_.size(); ++i)
+            if (views_[i]->viewport() == obj) {
+                order.push_back(int(i));
+                at_ms.push_back(clock.elapsed());
+            }
+        return false;
+    }
+
+private:
+    std::vector<QGraphicsView*> views_;
+};
 
 using zazarude::parseTools::DetectionResult;
 using zazarude::parseTools::Entry;
@@ -76,8 +112,8 @@ inline std::pair<double, double> range(const QValueAxis* ax) {
 // the host is not in one.
 inline std::pair<int, int> grid_cell(const QWidget* form, const QString& host_name) {
     const auto* host = form->findChild<QWidget*>(host_name);
-    const auto* grid = host && host->parentWidget() ? qobject_cast<QGridLayout*>(host->parentWidget()->layout())
-                                                    : nullptr;
+    const auto* grid =
+        host && host->parentWidget() ? qobject_cast<QGridLayout*>(host->parentWidget()->layout()) : nullptr;
     const auto* area = host ? form->findChild<QScrollArea*>() : nullptr;
     if (!grid || !area || area->widget() != host->parentWidget())
         return {-1, -1};

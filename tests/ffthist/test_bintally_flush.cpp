@@ -214,6 +214,27 @@ private slots:
         QCOMPARE(QColor(img.pixel(bin3.toPoint())), refSet->brush().color());
     }
 
+    // The bars are painted without saving the painter around each item; the
+    // picture is the one painted with every item's state saved, for a few
+    // wide bars and for thousands narrower than a pixel.
+    void painter_state_not_saved_same_picture_data() {
+        QTest::addColumn<int>("bins");
+        QTest::newRow("8 wide bars") << 8;
+        QTest::newRow("4096 thin bars") << 4096;
+    }
+    void painter_state_not_saved_same_picture() {
+        QFETCH(int, bins);
+        Window t;
+        QVERIFY(t.w.view->optimizationFlags().testFlag(QGraphicsView::DontSavePainterState));
+        t.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.w.ui));
+        t.feed_and_tick(frame(bins, 80));
+        QApplication::processEvents();
+        const QImage fast = t.w.view->grab().toImage();
+        t.w.view->setOptimizationFlag(QGraphicsView::DontSavePainterState, false);
+        QCOMPARE(t.w.view->grab().toImage(), fast);
+    }
+
     // The bar chart's top only grows, in steps of 50 above the frame's
     // maximum (taken as at least 10), and only with its box ticked.
     void sticky_top_data() {
