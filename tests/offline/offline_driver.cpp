@@ -9,6 +9,7 @@
 // folder. The port is the module's, for jobs that need the link.
 #include "analyzers/sieve.h"
 #include "analyzers/sieve_noiseGain.h"
+#include "tests/offline/snr_form.h"
 #include "analyzers/sieve_relabel.h"
 #include "analyzers/sieve_trackSheet.h"
 #include "analyzers/spectraLab.h"
@@ -104,15 +105,7 @@ std::function<bool()> start_compare(ConsoleHub* hub, const Context& ctx) {
 std::function<bool()> start_snr(ConsoleHub* hub, const Context& ctx) {
     SieveWindow* w = open_sieve(hub);
     Sieve_NoiseGain* s = w->snr;
-    s->lineE_snrPath->setText(ctx.dir.filePath(QStringLiteral("in/rec")));
-    s->lineE_chirpNum->setText(QStringLiteral("2"));
-    s->lineE_antNum->setText(QStringLiteral("2"));
-    s->lineE_removeDC->setText(QStringLiteral("0"));
-    s->lineE_guardCells->setText(QStringLiteral("0"));
-    s->lineE_startIdx->setText(QStringLiteral("0"));
-    s->lineE_endIdx->setText(QStringLiteral("64"));
-    s->chk_showPlot->setChecked(false);
-    s->btn_start->click();
+    offlinetest::start_snr_job(s, ctx.dir.filePath(QStringLiteral("in/rec")));
     return [w] { return !w->snr->btn_start->isEnabled() && stepping(w->ui, QStringLiteral("SNR Analyzer \u2013 ")); };
 }
 

@@ -4,6 +4,7 @@
 // and a job whose output folder cannot be written leaves the whole tree as
 // it was, the earlier output included.
 #include "analyzers/sieve_noiseGain.h"
+#include "tests/offline/snr_form.h"
 #include "analyzers/sieve_relabel.h"
 #include "analyzers/sieve_trackSheet.h"
 #include "libs/dodaz/seams.h"
@@ -142,15 +143,7 @@ void inputs_snr(Rig& r) {
 
 bool run_snr(Rig& r) {
     Sieve_NoiseGain* s = r.snr;
-    s->lineE_snrPath->setText(r.dir.filePath(QStringLiteral("rec")));
-    s->lineE_chirpNum->setText(QStringLiteral("2"));
-    s->lineE_antNum->setText(QStringLiteral("2"));
-    s->lineE_removeDC->setText(QStringLiteral("0"));
-    s->lineE_guardCells->setText(QStringLiteral("0"));
-    s->lineE_startIdx->setText(QStringLiteral("0"));
-    s->lineE_endIdx->setText(QStringLiteral("64"));
-    s->chk_showPlot->setChecked(false);
-    s->btn_start->click();
+    offlinetest::start_snr_job(s, r.dir.filePath(QStringLiteral("rec")));
     return r.wait(r.snr_done, s->btn_start);
 }
 
