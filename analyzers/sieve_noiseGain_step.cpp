@@ -67,12 +67,6 @@ std::int64_t degree_from_field(const QString& field) {
 
 std::optional<SnrSummary> snr_calc_file(const QString& filepath, const QString& filename, std::int64_t s_idx,
                                         std::int64_t e_idx, const SnrJobValues& job) {
-    // A name without angle, title and third field could only fail after the
-    // whole file was read; it is skipped first and the job goes on.
-    if (filename.split(QLatin1Char('_')).size() < 3) {
-        g_log.warning(QStringLiteral("Invalid file name: ") + filename);
-        return std::nullopt;
-    }
     if (s_idx < 0)
         throw std::invalid_argument("SNR window starts before the first stored bin");
     const auto read = zazarude::radarIO::read_and_validate_FIFO(filepath);

@@ -45,11 +45,10 @@ double get_avg(const std::vector<double>& values);
 std::int64_t degree_from_field(const QString& field);
 
 // One recording: nothing (after the warning "Invalid file: <name>") when the
-// reader rejects it or finds no valid frame, and nothing (after "Invalid file
-// name: <name>") for a name of fewer than three "_" fields, checked before
-// the file is read. Bins s_idx up to e_idx (excluded, cut to the bins there
-// are) of each stored spectrum are evaluated. Failures of the reader, the
-// frame parser or the SNR rule are let out.
+// reader rejects it or finds no valid frame. Bins s_idx up to e_idx
+// (excluded, cut to the bins there are) of each stored spectrum are
+// evaluated. Failures of the reader, the frame parser or the SNR rule, and a
+// name of fewer than three "_" fields, are let out: they end the whole job.
 std::optional<SnrSummary> snr_calc_file(const QString& filepath, const QString& filename, std::int64_t s_idx,
                                         std::int64_t e_idx, const SnrJobValues& job);
 

@@ -212,23 +212,34 @@ private slots:
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Rename Results"));
     }
 
+    // The second recording's new name is taken: by an earlier recording, or
+    // by a link whose target is gone (which reads as no file at all).
+    void an_existing_destination_is_left_alone_data() {
+        QTest::addColumn<bool>("dangling"); // false: an earlier recording
+        QTest::newRow("an earlier recording") << false;
+        QTest::newRow("a dangling link") << true;
+    }
     void an_existing_destination_is_left_alone() {
+        QFETCH(bool, dangling);
         Rig r;
         testsupport::Boxes boxes;
         LogCapture logs;
         r.record({"LOC_20251110_100000.log", "LOC_20251110_100001.log", "LOC_20251110_100002.log"});
-        // The second recording's new name is taken by an earlier one.
         QDir().mkpath(r.recs + "/rn");
-        QFile taken(r.recs + "/rn/b_1110_100001.log");
-        taken.open(QIODevice::WriteOnly);
-        taken.write("an earlier recording");
-        taken.close();
+        const QString taken_path = r.recs + "/rn/b_1110_100001.log";
+        if (dangling) {
+            QVERIFY(QFile::link(r.recs + "/gone.log", taken_path));
+        } else {
+            QFile taken(taken_path);
+            taken.open(QIODevice::WriteOnly);
+            taken.write("an earlier recording");
+            taken.close();
+        }
         r.angles({"a", "b", "c", "d"}, 0);
         r.rn->do_rnRename();
 
-        const Listing expected{
+        Listing expected{
             {"LOC_20251110_100001.log", content("LOC_20251110_100001.log")},
-            {"rn/b_1110_100001.log", "an earlier recording"},
             {"rn/a_1110_100000.log", content("LOC_20251110_100000.log")},
             // The refused file keeps its place in the series: the next file takes c.
             {"rn/c_1110_100002.log", content("LOC_20251110_100002.log")},
@@ -236,7 +247,13 @@ private slots:
             {"rn/backup/LOC_20251110_100000.log", content("LOC_20251110_100000.log")},
             {"rn/backup/LOC_20251110_100002.log", content("LOC_20251110_100002.log")},
         };
+        if (!dangling)
+            expected.insert("rn/b_1110_100001.log", "an earlier recording");
         QCOMPARE(listing(r.recs), expected);
+        // The link is still there, still pointing where it did.
+        QCOMPARE(QFileInfo(taken_path).isSymLink(), dangling);
+        if (dangling)
+            QCOMPARE(QFileInfo(taken_path).symLinkTarget(), r.recs + "/gone.log");
         const QString e1 = "Failed to move " + r.recs + "/LOC_20251110_100001.log -> " + r.recs +
                            "/rn/b_1110_100001.log: destination exists";
         QCOMPARE(boxes.shown.size(), 2);

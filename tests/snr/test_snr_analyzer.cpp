@@ -257,13 +257,16 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("# no frame\n");
         bad.close();
-        r.add("m30_Lab.log", snrtest::peak_frames(1)); // too few name fields
+        QFile bad_name(r.data.filePath("m30_Lab.log")); // too few name fields, and no frame
+        QVERIFY(bad_name.open(QIODevice::WriteOnly));
+        bad_name.write("# no frame\n");
+        bad_name.close();
         QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
         r.press();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("No Data Processed."));
         QCOMPARE(logs.texts("sieve_SNR", "warning"),
-                 (QStringList{"Invalid file name: m30_Lab", "Invalid file: m30_Lab_1200"}));
+                 (QStringList{"Invalid file: m30_Lab", "Invalid file: m30_Lab_1200"}));
         QVERIFY(QDir(r.data.filePath("snr_rxPower")).entryList(QDir::Files).isEmpty());
         QVERIFY(r.snr->btn_start->isEnabled());
         QCOMPARE(r.titles.last(), QStringLiteral("Sieve"));
@@ -271,18 +274,45 @@ private slots:
         QCOMPARE(logs.texts("sieve_SNR", "info").last(), QStringLiteral("No Data Processed."));
     }
 
-    // A name of too few fields is skipped and the job goes on.
-    void short_name_skipped_job_goes_on() {
+    // A name of too few fields is found once its recording was read: without
+    // valid frames it is an invalid file and the job goes on; with them it
+    // fails its step, which ends the job with the records before it charted.
+    void short_name_ends_the_job() {
+        CursorSentinel cursor;
         LogCapture logs;
+        testsupport::NestedBoxes boxes(10000);
+        boxes.close_when = [&](const dodaz::seams::MessageRequest&) {
+            return logs.contains("Analysis Done. 1 files processed.");
+        };
         Rig r;
-        r.add("a_b.fifo", snrtest::peak_frames(1));
-        r.add("m10_Room_7.fifo", snrtest::peak_frames(1));
-        QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
+        r.add("10_Room_7.fifo", snrtest::peak_frames(1));
+        QFile no_frame(r.data.filePath("15_Room.fifo"));
+        QVERIFY(no_frame.open(QIODevice::WriteOnly));
+        no_frame.write("# no frame\n");
+        no_frame.close();
+        r.add("20_Room.fifo", snrtest::peak_frames(1));
+        r.add("30_Room_7.fifo", snrtest::peak_frames(1));
         r.press();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-        QVERIFY(logs.contains("Invalid file name: a_b", "warning"));
-        QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Analysis Done. 1 files processed."));
-        QVERIFY(QFile::exists(r.out("Result_Room_7_SNR.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), 20000);
+        QCOMPARE(logs.texts("sieve_SNR", "warning"), QStringList{"Invalid file: 15_Room"});
+        const QString report = "Traceback (most recent call last):\n"
+                               "  in StepsWorker::run\n"
+                               "  in step 3/4 'Calc: 20_Room'\n"
+                               "std::out_of_range: name has 2 fields, position 2 asked\n";
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Worker Error"));
+        QCOMPARE(boxes.shown[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes.shown[0].text, report);
+        QCOMPARE(logs.texts("sieve_SNR", "error"), QStringList{report});
+        const QStringList info = logs.texts("sieve_SNR", "info");
+        QVERIFY(info.contains("[10_Room_7] Deg:10" + kLine40));
+        QVERIFY(!info.join('\n').contains("30_Room_7")); // never processed
+        QCOMPARE(info.mid(info.size() - 2), (QStringList{"Analysis Done. 1 files processed.", "Error Occurred"}));
+        QCOMPARE(r.snr->_agg_data.size(), 1);
+        for (const QString kind : {"SNR", "Peak", "Noise"})
+            QVERIFY(QFile::exists(r.out("Result_Room_7_" + kind + ".png")));
+        QVERIFY(r.snr->btn_start->isEnabled());
+        QVERIFY(CursorSentinel::clean());
     }
 
     // A chirp count of 0 fails the first step: the error box, one end of the

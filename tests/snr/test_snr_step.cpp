@@ -43,6 +43,14 @@ private slots:
         QTest::newRow("end cut to the bins") << 0ll << 1000ll << 2ll << 40.0 << 100.0 << 1.0 << true;
         QTest::newRow("start past the bins") << 64ll << 100ll << 2ll << 0.0 << 0.0 << 0.0 << false;
         QTest::newRow("one antenna") << 0ll << 64ll << 1ll << 40.0 << 100.0 << 1.0 << false;
+        // Windows with an edge on the peak bin: one bin more or less at
+        // either end changes peak, noise or SNR.
+        QTest::newRow("start on the peak") << 10ll << 20ll << 2ll << 40.0 << 100.0 << 1.0 << true;
+        QTest::newRow("start just past the peak") << 11ll << 20ll << 2ll << 0.0 << 1.0 << 1.0 << true;
+        QTest::newRow("last bin is the peak") << 0ll << 11ll << 2ll << 40.0 << 100.0 << 1.0 << true;
+        QTest::newRow("end cuts the peak off") << 0ll << 10ll << 2ll << 0.0 << 1.0 << 1.0 << true;
+        // Nothing beside the peak: no noise bin, so no SNR.
+        QTest::newRow("the peak bin alone") << 10ll << 11ll << 2ll << 0.0 << 100.0 << 0.0 << true;
     }
     void known_peak() {
         QFETCH(qint64, s);
@@ -120,13 +128,37 @@ private slots:
         QCOMPARE(again.texts("sieve_SNR", "warning"), QStringList{"Invalid file: m30_Lab_1200"});
     }
 
-    // A name without three fields is skipped before its file is read.
-    void short_names_skipped_unread() {
-        for (const QString name : {"m30_Lab", "30", ""}) {
-            LogCapture logs;
-            QVERIFY(!snr_calc_file("/nonexistent/never-read.fifo", name, 0, 64, job()));
-            QCOMPARE(logs.texts("sieve_SNR", "warning"), QStringList{"Invalid file name: " + name});
+    // The recording is read before its name is split: one without valid
+    // frames is only an invalid file, whatever its name; a valid one whose
+    // name has fewer than three fields fails.
+    void short_names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("frames");
+        QTest::addColumn<QString>("failure"); // null: no failure
+        QTest::newRow("two fields, no frame") << "m30_Lab" << false << QString();
+        QTest::newRow("one field, no frame") << "30" << false << QString();
+        QTest::newRow("empty, no frame") << "" << false << QString();
+        QTest::newRow("two fields") << "m30_Lab" << true << "name has 2 fields, position 2 asked";
+        QTest::newRow("one field") << "30" << true << "name has 1 fields, position 1 asked";
+        QTest::newRow("empty") << "" << true << "name has 1 fields, position 1 asked";
+    }
+    void short_names() {
+        QFETCH(QString, name);
+        QFETCH(bool, frames);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("capture.fifo");
+        if (frames)
+            snrtest::write_capture(QDir(dir.path()), "capture.fifo", snrtest::peak_frames(1));
+        LogCapture logs;
+        QString failed;
+        try {
+            QVERIFY(!snr_calc_file(path, name, 0, 64, job()));
+        } catch (const std::out_of_range& e) {
+            failed = QString::fromUtf8(e.what());
         }
+        QCOMPARE(failed, failure);
+        QCOMPARE(logs.texts("sieve_SNR", "warning"), frames ? QStringList{} : QStringList{"Invalid file: " + name});
     }
 
     void failures_let_out_data() {
@@ -175,7 +207,7 @@ private slots:
         QCOMPARE(good.toList().size(), 1);
         QCOMPARE(good.toList().front().value<SnrSummary>().degree, std::int64_t(-30));
         LogCapture logs;
-        QVERIFY(!make_snr_calc_step(path, "bad", 0, 64, job())().isValid());
+        QVERIFY(!make_snr_calc_step(dir.filePath("missing.fifo"), "m30_Lab_1200", 0, 64, job())().isValid());
         QCOMPARE(get_avg({}), 0.0);
         QCOMPARE(get_avg({1, 2, 6}), 3.0);
     }
