@@ -192,7 +192,7 @@ private slots:
         const struct { int type, want; } kinds[] = {{0x02, 2}, {0x03, 4}, {0x04, 2}, {0x05, 4}};
         for (const auto& k : kinds)
             for (const int count : {k.want - 1, k.want + 1})
-                QTest::addRow("type %02d, %d bytes", k.type, count)
+                QTest::addRow("type %02d, count %d", k.type, count)
                     << k.type << count
                     << QStringLiteral("bad.hex line 2: byte count %1 where %2 belongs").arg(count).arg(k.want);
     }
