@@ -212,16 +212,18 @@ QList<QByteArray> parse_hex(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
     HexReader reader(QFileInfo(path).fileName());
-    // Lines end at LF, CR or CRLF; a line too long for any record is skipped
-    // unless it claims to be one.
+    // Lines end at LF, CR or CRLF, and every line counts, blank ones too, so
+    // an error names the line an editor shows. A line too long for any record
+    // is skipped unless it claims to be one.
     constexpr qsizetype kMaxLine = 1024;
     QByteArray line;
     bool overlong = false;
     bool going = true;
+    bool after_cr = false; // the LF of a CRLF ends no second line
     const auto end_line = [&] {
         if (overlong)
             reader.long_line(line.trimmed().startsWith(':'));
-        else if (!line.isEmpty())
+        else
             going = reader.line(line);
         line.clear();
         overlong = false;
@@ -232,6 +234,10 @@ QList<QByteArray> parse_hex(const QString& path) {
             fail(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
         for (qsizetype i = 0; i < chunk.size() && going; ++i) {
             const char c = chunk[i];
+            const bool lf_of_crlf = after_cr && c == '\n';
+            after_cr = c == '\r';
+            if (lf_of_crlf)
+                continue;
             if (c == '\n' || c == '\r') {
                 end_line();
             } else if (line.size() < kMaxLine) {
@@ -241,7 +247,7 @@ QList<QByteArray> parse_hex(const QString& path) {
             }
         }
     }
-    if (going)
+    if (going && !line.isEmpty())
         end_line();
     return reader.parts();
 }

@@ -172,7 +172,11 @@ void FlashLoader::forget_image() {
 
 void FlashLoader::load_image(const QString& path) {
     const QFileInfo fi(path);
-    const QString ext = fi.suffix().toLower();
+    // The last extension; a dot that leads the name starts a hidden name, not
+    // an extension, so ".bin" has none (QFileInfo::suffix() would say "bin").
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
     if (ext != QLatin1String("bin") && ext != QLatin1String("hex")) {
         // The field names the image that Update would flash.
         lineE_path->setText(_image_path);

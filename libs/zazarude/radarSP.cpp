@@ -7,7 +7,15 @@
 
 namespace zazarude::radarSP {
 
-double convert_xz2Angle(double x, double z) { return std::atan2(x, z) * 180.0 / std::numbers::pi; }
+namespace {
+// One rounded constant, one multiplication: the same bits as math.degrees
+// and numpy.degrees, so tables compare byte for byte with theirs.
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+} // namespace
+
+double convert_xz2Angle(double x, double z) {
+    return std::atan2(x, z) * kDegreesPerRadian;
+}
 
 // ---- spectra, SNR and averages ----
 

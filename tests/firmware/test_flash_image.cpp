@@ -161,6 +161,19 @@ private slots:
         QTest::newRow("far apart in the 32-bit space")
             << lines({hex_data(0x0000, "\x01"), hex_linear(0xFFFF), hex_data(0xFFFF, "\x02")}) << "over the limit";
         QTest::newRow("a record line too long for any record") << lines({":" + QByteArray(3000, '0')}) << "too long";
+        // Every line counts, blank ones too, whatever the line ends.
+        QTest::newRow("line number after a blank line") << lines({good, "", bad_sum}) << "bad.hex line 3: bad checksum";
+        QTest::newRow("line number after several blank lines")
+            << lines({"", good, "", "", bad_sum}) << "bad.hex line 5: bad checksum";
+        QTest::newRow("line number after blank lines, CRLF ends")
+            << lines({good, "", "", bad_sum}, "\r\n") << "bad.hex line 4: bad checksum";
+        QTest::newRow("line number after a blank line, CR-only ends")
+            << lines({good, "", bad_sum}, "\r") << "bad.hex line 3: bad checksum";
+        QTest::newRow("LF then CR ends two lines") << good + "\n\r" + bad_sum + "\n"
+                                                   << "bad.hex line 3: bad checksum";
+        QTest::newRow("CRLF split between two reads")
+            << QByteArray(64 * 1024 - 1, '#') + "\r\n\r\n" + good + "\r\n" + bad_sum + "\r\n"
+            << "bad.hex line 4: bad checksum";
     }
     void hex_refusals() {
         QFETCH(QByteArray, text);
@@ -168,6 +181,29 @@ private slots:
         const QString path = write_file(dir_, QStringLiteral("bad.hex"), text);
         const QString err = error_of([&] { flashimage::parse_hex(path); });
         QVERIFY2(err.contains(error_part), qPrintable(QStringLiteral("got: ") + err));
+    }
+
+    // Address and start address records carry a fixed number of bytes; any
+    // other count makes the file malformed, even where the record is ignored.
+    void hex_record_byte_counts_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("error");
+        const struct { int type, want; } kinds[] = {{0x02, 2}, {0x03, 4}, {0x04, 2}, {0x05, 4}};
+        for (const auto& k : kinds)
+            for (const int count : {k.want - 1, k.want + 1})
+                QTest::addRow("type %02d, count %d", k.type, count)
+                    << k.type << count
+                    << QStringLiteral("bad.hex line 2: byte count %1 where %2 belongs").arg(count).arg(k.want);
+    }
+    void hex_record_byte_counts() {
+        QFETCH(int, type);
+        QFETCH(int, count);
+        QFETCH(QString, error);
+        const QByteArray text =
+            lines({hex_data(0x0000, counting(16)), hex_record(type, 0, QByteArray(count, '\x01')), hex_eof()});
+        const QString err = error_of([&] { flashimage::parse_hex(write_file(dir_, QStringLiteral("bad.hex"), text)); });
+        QCOMPARE(err, error);
     }
 
     void hex_missing_file() {

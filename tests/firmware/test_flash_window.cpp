@@ -191,23 +191,53 @@ private slots:
         QCOMPARE(read_file(rig.flashed), image);
     }
 
-    // "Invalid File" keeps the earlier image and shows its path again;
+    // Only the last extension counts, and a dot that leads the name starts
+    // none. "Invalid File" keeps the earlier image and shows its path again;
     // Update then flashes that image.
-    void refused_extension_keeps_the_image() {
+    void extension_picks_the_reader_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("last extension .bak after .hex") << "app.hex.bak" << false;
+        QTest::newRow("hidden name .bin, no extension") << ".bin" << false;
+        QTest::newRow("hidden name .hex, no extension") << ".hex" << false;
+        QTest::newRow("hidden name .BIN, no extension") << ".BIN" << false;
+        QTest::newRow("plain .bin") << "a.bin" << true;
+        QTest::newRow("last of two extensions .hex") << "x.y.hex" << true;
+        QTest::newRow("hidden name with extension .bin") << ".hidden.bin" << true;
+    }
+    void extension_picks_the_reader() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
         WindowRig rig;
         rig.open();
-        const QByteArray image = counting(100, 9);
-        const QString good = rig.file(QStringLiteral("APP.BIN"), image);
+        const QByteArray earlier = counting(100, 9);
+        const QString good = rig.file(QStringLiteral("APP.BIN"), earlier);
         rig.pick(good);
         QCOMPARE(rig.win->total_parts(), 1);
-        rig.pick(rig.file(QStringLiteral("app.hex.bak"), "junk"));
-        QCOMPARE(rig.box_titles(), QStringList{"Invalid File"});
-        QCOMPARE(rig.boxes.shown[0].text, QStringLiteral("Only .bin or .hex supported."));
-        QCOMPARE(rig.win->lineE_path->text(), good);
-        QCOMPARE(rig.win->file_parts(), flashimage::split_parts(image));
+        // HEX text wherever the name holds .hex, so a reader picked by another
+        // dot than the last would load it.
+        const QByteArray image = counting(3000, 40);
+        QByteArray content = image;
+        if (name.contains(QLatin1String(".hex"))) {
+            content.clear();
+            for (int off = 0; off < image.size(); off += 32)
+                content += hex_data(quint16(off), image.mid(off, 32)) + "\n";
+        }
+        const QString picked = rig.file(name, content);
+        rig.pick(picked);
+        const QByteArray flashes = accepted ? image : earlier;
+        if (accepted) {
+            QVERIFY(rig.boxes.shown.isEmpty());
+            QCOMPARE(rig.win->lineE_path->text(), picked);
+        } else {
+            QCOMPARE(rig.box_titles(), QStringList{"Invalid File"});
+            QCOMPARE(rig.boxes.shown[0].text, QStringLiteral("Only .bin or .hex supported."));
+            QCOMPARE(rig.win->lineE_path->text(), good);
+        }
+        QCOMPARE(rig.win->file_parts(), flashimage::split_parts(flashes));
         rig.update(QStringLiteral("0X8000"));
         QVERIFY(rig.wait_end());
-        QCOMPARE(read_file(rig.flashed), joined(flashimage::split_parts(image)));
+        QCOMPARE(read_file(rig.flashed), joined(flashimage::split_parts(flashes)));
     }
 
     // A file that gives no faithful image leaves no image and no path.

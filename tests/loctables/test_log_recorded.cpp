@@ -43,7 +43,7 @@ Expected expect(const QString& line) {
 QString angle(const QString& x, const QString& z) {
     if (x.isEmpty() || z.isEmpty())
         return {};
-    return QString::number(std::atan2(x.toDouble(), z.toDouble()) * 180.0 / M_PI, 'g', 17);
+    return QString::number(std::atan2(x.toDouble(), z.toDouble()) * (180.0 / M_PI), 'g', 17);
 }
 
 bool same_number(const QString& got, const QString& want) {

@@ -45,7 +45,7 @@ QStringList expected_header(bool three_d) {
 }
 
 QString angle_text(double x, double z) {
-    return QString::number(std::atan2(x, z) * 180.0 / M_PI, 'g', 17);
+    return QString::number(std::atan2(x, z) * (180.0 / M_PI), 'g', 17);
 }
 
 struct Converted {

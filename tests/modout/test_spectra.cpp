@@ -1,8 +1,11 @@
-// Frame spectra from FIFO words, SNR, moving averages and the DETOUT rising level.
+// Angles from x and z, frame spectra from FIFO words, SNR, moving averages and
+// the DETOUT rising level.
 #include "libs/zazarude/radarSP.h"
+#include "libs/zazarude/table.h"
 #include "tests/support/fifo_capture.h"
 
 #include <QTest>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +30,35 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 class TestSpectra : public QObject {
     Q_OBJECT
 private slots:
+    // Angles bit-equal to Python's math.degrees(math.atan2(x, z)), whose
+    // values these literals are; each row's last bit differs when the
+    // degrees come from two roundings (atan2 * 180 / pi).
+    void angles_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<double>("want");
+        QTest::addColumn<QByteArray>("text"); // as a table cell holds it
+        QTest::newRow("1, 600") << 1.0 << 600.0 << 0.09549287743587175 << QByteArray("0.09549287743587175");
+        QTest::newRow("-7, 845") << -7.0 << 845.0 << -0.4746287366582095 << QByteArray("-0.4746287366582095");
+        QTest::newRow("120.5, 850") << 120.5 << 850.0 << 8.068752807247748 << QByteArray("8.068752807247748");
+        QTest::newRow("-120.5, 850") << -120.5 << 850.0 << -8.068752807247748 << QByteArray("-8.068752807247748");
+        QTest::newRow("35, 2") << 35.0 << 2.0 << 86.72951207681645 << QByteArray("86.72951207681645");
+        QTest::newRow("10, 3") << 10.0 << 3.0 << 73.30075576600639 << QByteArray("73.30075576600639");
+        QTest::newRow("7, -845 (behind)") << 7.0 << -845.0 << 179.5253712633418 << QByteArray("179.5253712633418");
+    }
+    void angles() {
+        QFETCH(double, x);
+        QFETCH(double, z);
+        QFETCH(double, want);
+        QFETCH(QByteArray, text);
+        const double got = radarSP::convert_xz2Angle(x, z);
+        // QCOMPARE on doubles forgives the last bits; the bits themselves must match.
+        QVERIFY2(std::bit_cast<quint64>(got) == std::bit_cast<quint64>(want),
+                 qPrintable(QString::number(got, 'g', 17) + QStringLiteral(" != ") + QString::number(want, 'g', 17)));
+        char cell[kCsvNumberMax];
+        QCOMPARE(QByteArray(cell, int(write_csv_number(cell, got) - cell)), text);
+    }
+
     // 2 chirps x 2 antennas x 3 bins, plus one word past C*A*N that is ignored.
     void fft_layout() {
         std::vector<std::uint32_t> w;
