@@ -209,22 +209,30 @@ private slots:
     // A backup never replaces a different recording of the same name; the
     // same recording backed up again replaces its copy.
     void backup_names_data() {
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("existing"); // "name=content"
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("free") << QStringList{} << "LOC_1.log";
-        QTest::newRow("same content") << QStringList{"LOC_1.log=rec"} << "LOC_1.log";
-        QTest::newRow("different content") << QStringList{"LOC_1.log=other"} << "LOC_1-1.log";
-        QTest::newRow("next free") << QStringList{"LOC_1.log=other", "LOC_1-1.log=else"} << "LOC_1-2.log";
-        QTest::newRow("same content further on") << QStringList{"LOC_1.log=other", "LOC_1-1.log=rec"} << "LOC_1-1.log";
-        QTest::newRow("a folder in the way") << QStringList{"LOC_1.log/x=x"} << "LOC_1-1.log";
-        QTest::newRow("longer file") << QStringList{"LOC_1.log=rec+"} << "LOC_1-1.log";
+        QTest::newRow("free") << "LOC_1.log" << QStringList{} << "LOC_1.log";
+        QTest::newRow("same content") << "LOC_1.log" << QStringList{"LOC_1.log=rec"} << "LOC_1.log";
+        QTest::newRow("different content") << "LOC_1.log" << QStringList{"LOC_1.log=other"} << "LOC_1-1.log";
+        QTest::newRow("next free") << "LOC_1.log" << QStringList{"LOC_1.log=other", "LOC_1-1.log=else"}
+                                   << "LOC_1-2.log";
+        QTest::newRow("same content further on")
+            << "LOC_1.log" << QStringList{"LOC_1.log=other", "LOC_1-1.log=rec"} << "LOC_1-1.log";
+        QTest::newRow("a folder in the way") << "LOC_1.log" << QStringList{"LOC_1.log/x=x"} << "LOC_1-1.log";
+        QTest::newRow("longer file") << "LOC_1.log" << QStringList{"LOC_1.log=rec+"} << "LOC_1-1.log";
+        // Markers in a name are plain characters of the backup's name.
+        QTest::newRow("markers in the stem")
+            << "a%1%2.log" << QStringList{"a%1%2.log=other", "a%1%2-1.log=else"} << "a%1%2-2.log";
+        QTest::newRow("markers, no extension") << "fw%2" << QStringList{"fw%2=other"} << "fw%2-1";
     }
     void backup_names() {
+        QFETCH(QString, source);
         QFETCH(QStringList, existing);
         QFETCH(QString, chosen);
         TempCwd cwd;
         testsupport::LogCapture logs;
-        const QString src = cwd.write(QStringLiteral("LOC_1.log"), "rec");
+        const QString src = cwd.write(source, "rec");
         for (const QString& e : existing)
             cwd.write("backup/" + e.section('=', 0, 0), e.section('=', 1).toUtf8());
         QDir().mkpath(cwd.path() + "/backup");
@@ -235,9 +243,9 @@ private slots:
         for (const QString& e : existing)
             if (e.section('=', 0, 0) != chosen && !e.contains('/'))
                 QCOMPARE(content(cwd.path() + "/backup/" + e.section('=', 0, 0)), e.section('=', 1).toUtf8());
-        const bool renamed = chosen != QStringLiteral("LOC_1.log");
-        QCOMPARE(logs.contains(QStringLiteral("[WARN] %1 already holds another LOC_1.log, backed up as %2")
-                                   .arg(cwd.path() + "/backup", chosen),
+        const bool renamed = chosen != source;
+        QCOMPARE(logs.contains(QStringLiteral("[WARN] %1 already holds another %2, backed up as %3")
+                                   .arg(cwd.path() + "/backup", source, chosen),
                                QStringLiteral("warning")),
                  renamed);
     }
