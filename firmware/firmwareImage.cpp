@@ -130,7 +130,7 @@ public:
 
 private:
     [[noreturn]] void bad(const QString& why) const {
-        fail(QStringLiteral("%1 line %2: %3").arg(name_).arg(line_no_).arg(why));
+        fail(QStringLiteral("%1 line %2: %3").arg(name_, QString::number(line_no_), why));
     }
 
     QByteArray decode(const QByteArray& digits) const {

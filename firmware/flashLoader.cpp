@@ -199,7 +199,7 @@ void FlashLoader::load_image(const QString& path) {
     _file_parts = parts;
     _total_parts = int(parts.size());
     _image_path = path;
-    g_log.info(QStringLiteral("Loaded firmware %1, %2 parts").arg(fi.fileName()).arg(_total_parts));
+    g_log.info(QStringLiteral("Loaded firmware %1, %2 parts").arg(fi.fileName(), QString::number(_total_parts)));
 }
 
 // ---- update ----

@@ -26,9 +26,7 @@ Figure::Figure(Kind kind, Description description, int nrows, QSizeF figsize, QP
     for (const Series& s : desc_.series())
         if (s.has_x && s.x.size() != s.y.size())
             throw std::invalid_argument(QStringLiteral("series \"%1\": %2 X values but %3 Y values")
-                                            .arg(s.name)
-                                            .arg(s.x.size())
-                                            .arg(s.y.size())
+                                            .arg(s.name, QString::number(s.x.size()), QString::number(s.y.size()))
                                             .toStdString());
     if (!std::isfinite(legend_.x()) || !std::isfinite(legend_.y()))
         legend_ = QPointF(1, 1);

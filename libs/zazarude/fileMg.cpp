@@ -30,10 +30,10 @@ QJsonValue load_json_file(const QString& path) {
     QJsonDocument doc = QJsonDocument::fromJson("[" + data + "\n]", &err);
     if (err.error != QJsonParseError::NoError) {
         // The offset counts from the file's start, without the "[" added above.
-        throw std::runtime_error(QStringLiteral("invalid JSON in %1: %2 at offset %3")
-                                     .arg(path, err.errorString())
-                                     .arg(std::clamp(err.offset - 1, 0, int(data.size())) + bom)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("invalid JSON in %1: %2 at offset %3")
+                .arg(path, err.errorString(), QString::number(std::clamp(err.offset - 1, 0, int(data.size())) + bom))
+                .toStdString());
     }
     const qsizetype values = doc.array().size();
     if (values != 1) {
@@ -125,7 +125,7 @@ QString backup_destination(const QString& src, const QString& folder) {
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 0;; ++n) {
-        const QString candidate = dir.filePath(n == 0 ? name : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext));
+        const QString candidate = dir.filePath(n == 0 ? name : stem + u'-' + QString::number(n) + ext);
         const QFileInfo c(candidate);
         if (c.exists() && !(c.isFile() && same_content(src, candidate)))
             continue;

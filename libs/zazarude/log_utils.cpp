@@ -162,7 +162,8 @@ void FileLogger::Impl::open_new_file(std::unique_lock<std::mutex>& lk) {
     const QString stem = prefix + started.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QDir dir(directory);
     for (int n = 0; n <= kMaxNameSuffix; ++n) {
-        const QString name = n == 0 ? stem + QStringLiteral(".log") : QStringLiteral("%1-%2.log").arg(stem).arg(n);
+        const QString name =
+            n == 0 ? stem + QStringLiteral(".log") : stem + u'-' + QString::number(n) + QStringLiteral(".log");
         const QString candidate = dir.filePath(name);
         // O_EXCL: two recorders starting in the same second, even in two
         // processes, can never end up sharing or truncating one file.
@@ -198,8 +199,7 @@ void FileLogger::Impl::open_new_file(std::unique_lock<std::mutex>& lk) {
         return;
     }
     throw std::runtime_error(QStringLiteral("FileLogger: no free file name for %1 in %2 (tried %3 suffixes)")
-                                 .arg(stem, directory)
-                                 .arg(kMaxNameSuffix)
+                                 .arg(stem, directory, QString::number(kMaxNameSuffix))
                                  .toStdString());
 }
 

@@ -231,9 +231,8 @@ Table read_kq73z_csv_detout(const QString& path) {
         if (flags[i] != 0.0 && flags[i] != 1.0)
             throw std::runtime_error(
                 QStringLiteral("%1 row %2: detout is %3, not 0 or 1")
-                    .arg(path)
-                    .arg(i)
-                    .arg(Table::is_missing(flags[i]) ? QStringLiteral("empty") : QString::number(flags[i]))
+                    .arg(path, QString::number(i),
+                         Table::is_missing(flags[i]) ? QStringLiteral("empty") : QString::number(flags[i]))
                     .toStdString());
     return t;
 }

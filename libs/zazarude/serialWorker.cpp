@@ -305,8 +305,8 @@ void SerialWorker::Impl::serve() {
         emit q->connected(false);
         return;
     }
-    log().debug(QStringLiteral("opened %1 @ %2").arg(q->port_).arg(q->baud_));
-    emit q->status_msg(QStringLiteral("Connected to %1 @ %2").arg(q->port_).arg(q->baud_));
+    log().debug(QStringLiteral("opened %1 @ %2").arg(q->port_, QString::number(q->baud_)));
+    emit q->status_msg(QStringLiteral("Connected to %1 @ %2").arg(q->port_, QString::number(q->baud_)));
     emit q->connected(true);
 
     QObject ctx; // lives in this thread: the queue's wake-ups are served here
@@ -485,8 +485,7 @@ void SerialWorker::Impl::drain() {
     }
     if (!sched.idle() || (!lost && port->bytesToWrite() > 0))
         log().warning(QStringLiteral("stop: %1 left unsent after %2 ms")
-                          .arg(q->port_)
-                          .arg(std::chrono::duration_cast<std::chrono::milliseconds>(kDrainBudget).count()));
+                          .arg(q->port_, QString::number(std::chrono::milliseconds(kDrainBudget).count())));
 }
 
 void SerialWorker::Impl::end_of_input() {

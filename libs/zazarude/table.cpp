@@ -420,20 +420,15 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
         slot[i] = int(t.cols_.size());
         if (t.has_column(name))
             fail(QStringLiteral("%1 line %2: column \"%3\" appears twice")
-                     .arg(describe(source))
-                     .arg(rec.line)
-                     .arg(name));
+                     .arg(describe(source), QString::number(rec.line), name));
         t.cols_.push_back(Column{name, options.text_columns.contains(name), {}, {}});
     }
     std::int64_t row = 0;
     while (split.next(rec)) {
         if (rec.cells.size() > width)
             fail(QStringLiteral("%1 row %2 (line %3): %4 cells, header has %5")
-                     .arg(describe(source))
-                     .arg(row)
-                     .arg(rec.line)
-                     .arg(rec.cells.size())
-                     .arg(width));
+                     .arg(describe(source), QString::number(row), QString::number(rec.line),
+                          QString::number(rec.cells.size()), QString::number(width)));
         for (size_t i = first; i < width; ++i) {
             if (slot[i] < 0)
                 continue;
@@ -446,10 +441,8 @@ Table Table::from_csv(const QByteArray& bytes, const QString& source, const Read
             double v = 0;
             if (!parse_number(cell, v))
                 fail(QStringLiteral("%1 row %2 (line %3), column \"%4\": \"%5\" is not a number")
-                         .arg(describe(source))
-                         .arg(row)
-                         .arg(rec.line)
-                         .arg(c.name, QString::fromUtf8(cell)));
+                         .arg(describe(source), QString::number(row), QString::number(rec.line), c.name,
+                              QString::fromUtf8(cell)));
             c.values.push_back(v);
         }
         ++row;

@@ -310,6 +310,7 @@ private slots:
         QTest::addColumn<int>("what");
         QTest::addColumn<QString>("words");
         QTest::newRow("x longer than y") << 0 << "\"Ant1\": 3 X values but 2 Y values";
+        QTest::newRow("x longer than y, markers in the name") << 8 << "\"Ant%1%2\": 3 X values but 2 Y values";
         QTest::newRow("no subplot") << 1 << "at least 1 subplot";
         QTest::newRow("dpi 0") << 2 << "dpi";
         QTest::newRow("dpi nan") << 3 << "dpi";
@@ -325,7 +326,8 @@ private slots:
             Description d;
             switch (what) {
             case 0:
-                d.set_series(QStringLiteral("Ant1"), {-30, 0, 30}, {1, 2});
+            case 8:
+                d.set_series(what == 8 ? QStringLiteral("Ant%1%2") : QStringLiteral("Ant1"), {-30, 0, 30}, {1, 2});
                 plot_plotMultiSeries(d);
                 break;
             case 1:

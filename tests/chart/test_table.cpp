@@ -163,26 +163,40 @@ private slots:
 
     void reader_refusals_data() {
         QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("letters") << QByteArray("a,b\n1,2\n3,abc\n") << QStringList{"row 1", "line 3", "\"b\"", "abc"};
-        QTest::newRow("hex") << QByteArray("a,b\n0x10,2\n") << QStringList{"row 0", "line 2", "\"a\"", "0x10"};
-        QTest::newRow("two numbers") << QByteArray("a\n1 2\n") << QStringList{"row 0", "\"a\"", "1 2"};
-        QTest::newRow("sign only") << QByteArray("a\n+\n") << QStringList{"row 0", "\"a\""};
-        QTest::newRow("double sign") << QByteArray("a\n+-1\n") << QStringList{"row 0", "\"a\""};
+        const QString in = QStringLiteral("in.csv");
+        QTest::newRow("letters") << QByteArray("a,b\n1,2\n3,abc\n") << in
+                                 << QStringList{"row 1", "line 3", "\"b\"", "abc"};
+        QTest::newRow("hex") << QByteArray("a,b\n0x10,2\n") << in << QStringList{"row 0", "line 2", "\"a\"", "0x10"};
+        QTest::newRow("two numbers") << QByteArray("a\n1 2\n") << in << QStringList{"row 0", "\"a\"", "1 2"};
+        QTest::newRow("sign only") << QByteArray("a\n+\n") << in << QStringList{"row 0", "\"a\""};
+        QTest::newRow("double sign") << QByteArray("a\n+-1\n") << in << QStringList{"row 0", "\"a\""};
         QTest::newRow("after quoted break")
-            << QByteArray("t,a\n\"x\ny\",1\n2,z\n") << QStringList{"row 1", "line 4", "\"a\"", "z"};
-        QTest::newRow("too many cells") << QByteArray("a,b\n1,2,3\n") << QStringList{"row 0", "line 2", "3 cells"};
-        QTest::newRow("repeated header") << QByteArray("a,b,a\n1,2,3\n") << QStringList{"\"a\"", "twice"};
+            << QByteArray("t,a\n\"x\ny\",1\n2,z\n") << in << QStringList{"row 1", "line 4", "\"a\"", "z"};
+        QTest::newRow("too many cells") << QByteArray("a,b\n1,2,3\n") << in
+                                        << QStringList{"row 0", "line 2", "3 cells"};
+        QTest::newRow("repeated header") << QByteArray("a,b,a\n1,2,3\n") << in << QStringList{"\"a\"", "twice"};
+        // A source name is shown as it is, markers and all.
+        const QString marked = QStringLiteral("in%1%2.csv");
+        QTest::newRow("letters, markers in the source")
+            << QByteArray("a,b\n1,2\n3,abc\n") << marked
+            << QStringList{"in%1%2.csv row 1 (line 3), column \"b\": \"abc\" is not a number"};
+        QTest::newRow("too many cells, markers in the source")
+            << QByteArray("a,b\n1,2,3\n") << marked << QStringList{"in%1%2.csv row 0 (line 2): 3 cells, header has 2"};
+        QTest::newRow("repeated header, markers in the source")
+            << QByteArray("a,b,a\n1,2,3\n") << marked << QStringList{"in%1%2.csv line 1: column \"a\" appears twice"};
     }
     void reader_refusals() {
         QFETCH(QByteArray, csv);
+        QFETCH(QString, source);
         QFETCH(QStringList, words);
         try {
-            Table::from_csv(csv, QStringLiteral("in.csv"), {{QStringLiteral("t")}, false});
+            Table::from_csv(csv, source, {{QStringLiteral("t")}, false});
             QFAIL("no error");
         } catch (const std::runtime_error& e) {
             const QString m = message_of(e);
-            QVERIFY2(m.startsWith(QStringLiteral("in.csv")), qPrintable(m));
+            QVERIFY2(m.startsWith(source), qPrintable(m));
             for (const QString& w : words)
                 QVERIFY2(m.contains(w), qPrintable(m + " lacks " + w));
         }

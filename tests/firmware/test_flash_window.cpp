@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 
 using namespace flashtest;
 using hubtest::settle;
@@ -267,6 +268,33 @@ private slots:
         rig.update(QStringLiteral("0"));
         QCOMPARE(rig.box_titles(), (QStringList{"Parse Error", "No File"}));
         QVERIFY(!rig.win->job_running());
+    }
+
+    // A file's name reaches the log as it is, markers and all.
+    void names_with_markers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("line_start");
+        QTest::newRow("raw image") << "fw%2.bin" << counting(3000, 5) << "info"
+                                   << "Loaded firmware fw%2.bin, 2 parts";
+        QTest::newRow("HEX image") << "a%1%2.hex" << hex_data(0x0000, counting(16)) + "\n" + hex_eof() + "\n"
+                                   << "info"
+                                   << "Loaded firmware a%1%2.hex, 1 parts";
+        QTest::newRow("bad HEX checksum") << "fw%1%2.hex" << QByteArray(":0100000001FF\n") << "warning"
+                                          << "Failed to parse firmware file fw%1%2.hex: fw%1%2.hex line 1: ";
+    }
+    void names_with_markers() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, level);
+        QFETCH(QString, line_start);
+        WindowRig rig;
+        rig.open();
+        rig.pick(rig.file(name, content));
+        const QStringList logged = rig.window_log(level);
+        QVERIFY2(std::any_of(logged.begin(), logged.end(), [&](const QString& l) { return l.startsWith(line_start); }),
+                 qPrintable(logged.join('|')));
     }
 
     void addresses_data() {

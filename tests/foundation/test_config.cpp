@@ -91,6 +91,7 @@ private slots:
         QTest::newRow("two values with comma") << "twoc.json" << QByteArray("1, 2") << "invalid JSON";
         QTest::newRow("closes the wrapper") << "wrap.json" << QByteArray("1], [2") << "invalid JSON";
         QTest::newRow("not json") << "text.json" << QByteArray("cmd=ver") << "invalid JSON";
+        QTest::newRow("markers in the name") << "cut%1%2.json" << QByteArray(R"({"a": )") << "invalid JSON";
     }
     void json_file_refused() {
         QFETCH(QString, name);

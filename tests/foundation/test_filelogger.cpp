@@ -187,17 +187,28 @@ private slots:
         QCOMPARE(read_all(b.current_path()), QByteArray("from b\n"));
     }
 
+    void same_second_gives_distinct_files_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("plain") << QStringLiteral("LOC_");
+        QTest::newRow("markers in the prefix") << QStringLiteral("R%1%2_");
+    }
     void same_second_gives_distinct_files() {
-        const QString folder = dir("burst");
+        QFETCH(QString, prefix);
+        const QString folder = dir("burst/" + QString::fromLatin1(QTest::currentDataTag()));
         std::vector<std::unique_ptr<FileLogger>> logs;
         QSet<QString> paths;
         for (int i = 0; i < 6; ++i) {
-            logs.push_back(std::make_unique<FileLogger>(QStringLiteral("LOC_"), folder));
+            logs.push_back(std::make_unique<FileLogger>(prefix, folder));
             logs.back()->enable();
             paths.insert(logs.back()->current_path());
         }
         QCOMPARE(paths.size(), 6);
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(names.size(), 6);
+        const QRegularExpression form(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                      QStringLiteral("\\d{8}_\\d{6}(-\\d+)?\\.log$"));
+        for (const QString& n : names)
+            QVERIFY2(form.match(n).hasMatch(), qPrintable(n));
         // A new enable on the same recorder also starts a file of its own.
         const QString first = logs[0]->current_path();
         logs[0]->append_raw(QStringLiteral("one"));

@@ -228,6 +228,10 @@ private slots:
         QTest::newRow("only a leading dot, next free")
             << ".log" << QStringList{".log=other", ".log-1=else"} << ".log-2";
         QTest::newRow("no dot") << "LOC_1" << QStringList{"LOC_1=other"} << "LOC_1-1";
+        // Markers in a name are plain characters of the backup's name.
+        QTest::newRow("markers in the stem")
+            << "a%1%2.log" << QStringList{"a%1%2.log=other", "a%1%2-1.log=else"} << "a%1%2-2.log";
+        QTest::newRow("markers, no extension") << "fw%2" << QStringList{"fw%2=other"} << "fw%2-1";
     }
     void backup_names() {
         QFETCH(QString, source);

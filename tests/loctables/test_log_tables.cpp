@@ -280,20 +280,27 @@ private slots:
 
     void detout_tables_data() {
         QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error"); // "" when it reads
-        QTest::newRow("flags") << QByteArray("frame,detout\n1,0\n2,1\n") << "";
-        QTest::newRow("no detout column") << QByteArray("frame,other\n1,5\n") << "";
+        const QString name = QStringLiteral("10_r_s_detout.csv");
+        QTest::newRow("flags") << QByteArray("frame,detout\n1,0\n2,1\n") << name << "";
+        QTest::newRow("no detout column") << QByteArray("frame,other\n1,5\n") << name << "";
         QTest::newRow("other columns, texts too")
-            << QByteArray("time,frame,detout,note\n12:00:01,1,0,start\n12:00:02,2,1,\n") << "";
-        QTest::newRow("flag of 2") << QByteArray("frame,detout\n1,0\n2,2\n") << "row 1: detout is 2, not 0 or 1";
-        QTest::newRow("empty flag") << QByteArray("frame,detout\n1,\n") << "row 0: detout is empty, not 0 or 1";
-        QTest::newRow("text") << QByteArray("frame,detout\n1,yes\n") << "\"yes\" is not a number";
+            << QByteArray("time,frame,detout,note\n12:00:01,1,0,start\n12:00:02,2,1,\n") << name << "";
+        QTest::newRow("flag of 2") << QByteArray("frame,detout\n1,0\n2,2\n") << name
+                                   << "row 1: detout is 2, not 0 or 1";
+        QTest::newRow("empty flag") << QByteArray("frame,detout\n1,\n") << name << "row 0: detout is empty, not 0 or 1";
+        QTest::newRow("text") << QByteArray("frame,detout\n1,yes\n") << name << "\"yes\" is not a number";
+        QTest::newRow("flag of 2, markers in the name")
+            << QByteArray("frame,detout\n1,0\n2,2\n") << "10_r%1%2_detout.csv"
+            << "10_r%1%2_detout.csv row 1: detout is 2, not 0 or 1";
     }
     void detout_tables() {
         QFETCH(QByteArray, csv);
+        QFETCH(QString, name);
         QFETCH(QString, error);
         testsupport::TempCwd cwd;
-        const QString p = cwd.write(QStringLiteral("10_r_s_detout.csv"), csv);
+        const QString p = cwd.write(name, csv);
         try {
             const zazarude::Table t = zazarude::radarIO::read_kq73z_csv_detout(p);
             QVERIFY2(error.isEmpty(), "no error");

@@ -234,14 +234,23 @@ private slots:
 
     // A port that does not open leaves the link down with its thread held;
     // the next connect takes that one down first, then starts afresh.
+    void connect_after_a_failed_port_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain name") << QStringLiteral("no-such-tty");
+        QTest::newRow("markers in the name") << QStringLiteral("tty%1%2");
+    }
     void connect_after_a_failed_port() {
+        QFETCH(QString, name);
         SimModule sim;
         HubRig rig;
-        const QString bad = rig.cwd.path() + QStringLiteral("/no-such-tty");
+        const QString bad = rig.cwd.path() + QLatin1Char('/') + name;
         rig.choose(bad);
         rig.hub->btn_connect->click();
         QVERIFY(wait_for([&] { return !rig.status_line().startsWith(QStringLiteral("Connecting.. ")); }));
-        QVERIFY2(rig.status_line().contains(bad), qPrintable(rig.status_line()));
+        QVERIFY2(rig.statuses().contains(QStringLiteral("Connecting.. ") + bad + QStringLiteral(" @ 115200")),
+                 qPrintable(rig.statuses().join('|')));
+        QVERIFY2(rig.status_line().startsWith(QStringLiteral("Cannot open ") + bad + QStringLiteral(": ")),
+                 qPrintable(rig.status_line()));
         QVERIFY(!rig.hub->connected);
         QVERIFY(rig.hub->btn_connect->isEnabled());
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -41,10 +42,13 @@ class TestSerialLink : public QObject {
     std::unique_ptr<SimModule> sim;
     std::unique_ptr<LinkHost> host;
 
-    void link_up() {
+    // link: a symbolic link to make to the module's device and open instead.
+    void link_up(const QString& link = {}) {
         sim = std::make_unique<SimModule>();
         host = std::make_unique<LinkHost>();
-        host->connect_serial(sim->port());
+        if (!link.isEmpty())
+            QVERIFY(QFile::link(sim->port(), link));
+        host->connect_serial(link.isEmpty() ? sim->port() : link);
         QVERIFY(host->wait_connected(true));
     }
 
@@ -265,11 +269,21 @@ private slots:
     }
 
     // The module vanishes mid-stream: every line that got in is delivered
-    // whole and in order, the link reports down, and the tool goes on.
+    // whole and in order, the link reports down, and the tool goes on. A port
+    // opened through a link whose name holds markers is named as it is.
+    void module_vanishes_mid_stream_data() {
+        QTest::addColumn<QString>("link_name"); // empty: the device itself
+        QTest::newRow("device") << QString();
+        QTest::newRow("link named with markers") << QStringLiteral("tty%1%2");
+    }
     void module_vanishes_mid_stream() {
+        QFETCH(QString, link_name);
         testsupport::LogCapture logs;
-        link_up();
-        const QString port = sim->port();
+        QTemporaryDir links;
+        link_up(link_name.isEmpty() ? QString() : links.filePath(link_name));
+        const QString port = link_name.isEmpty() ? sim->port() : links.filePath(link_name);
+        QCOMPARE(host->statuses, QStringList{QStringLiteral("Connected to ") + port + QStringLiteral(" @ 115200")});
+        QVERIFY(logs.contains(QStringLiteral("opened ") + port + QStringLiteral(" @ 115200"), QStringLiteral("debug")));
         host->core()->send_bytes("flood 10000000 80\r");
         QVERIFY(host->wait_lines(2000));
         sim->close_port();
