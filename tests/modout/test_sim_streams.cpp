@@ -3,13 +3,20 @@
 #include "libs/zazarude/parseTools.h"
 #include "libs/zazarude/radarIO.h"
 #include "libs/zazarude/radarSP.h"
+#include "tests/support/driver_process.h"
 #include "tests/support/pty_end.h"
 #include "tests/support/sim_module.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -17,6 +24,42 @@
 
 using namespace zazarude;
 using testsupport::PtyEnd;
+
+namespace {
+
+struct Usage {
+    double cpu_s = 0;   // user and system time so far
+    qint64 rss_kib = 0; // resident memory now
+};
+
+Usage usage(qint64 pid) {
+    Usage u;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // After the command's closing parenthesis: state is field 0, utime 11, stime 12.
+        const QByteArray all = stat.readAll();
+        const QList<QByteArray> f = all.mid(all.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 12)
+            u.cpu_s = double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmRSS:"))
+                u.rss_kib = l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return u;
+}
+
+// A zombie counts as gone: it runs no more, whoever is to reap it.
+bool running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = stat.readAll();
+    return all.mid(all.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+} // namespace
 
 
 class TestSimStreams : public QObject {
@@ -124,6 +167,64 @@ private slots:
         }
         QCOMPARE(hits, std::vector<int>(64, 3));
         QVERIFY2(starts.mid(0, 7) != (QList<qint64>{0, 10, 20, 30, 40, 50, 60}), "pieces not shuffled");
+    }
+
+    // The tool closes its port while a stream runs: the module waits for a
+    // reader without spinning, and keeps no more of what it could not send
+    // than a bounded backlog.
+    void quiet_when_nobody_reads_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("location lines") << QStringList{"--rate", "5000"} << QByteArray("det loc2d");
+        QTest::newRow("FFT pieces") << QStringList{"--rate", "500"} << QByteArray("det fft");
+        QTest::newRow("FIFO frames") << QStringList{} << QByteArray("rftest 10 10 -10 2 0 255");
+    }
+    void quiet_when_nobody_reads() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, command);
+        testsupport::SimModule sim(args);
+        {
+            PtyEnd pty(sim.port());
+            QVERIFY(pty.ok());
+            pty.send(command + '\r');
+            QVERIFY2(pty.line(3000), "the stream did not start");
+        }
+        QThread::msleep(1000); // the link fills up
+        const Usage before = usage(sim.pid());
+        QElapsedTimer t;
+        t.start();
+        QThread::msleep(3000);
+        const Usage after = usage(sim.pid());
+        const double cpu = (after.cpu_s - before.cpu_s) / (double(t.elapsed()) / 1000.0);
+        qInfo("cpu %.1f %%, resident %lld -> %lld KiB", cpu * 100, before.rss_kib, after.rss_kib);
+        QVERIFY2(cpu < 0.05, qPrintable(QStringLiteral("%1 % of a core").arg(cpu * 100, 0, 'f', 1)));
+        QVERIFY2(after.rss_kib - before.rss_kib < 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(after.rss_kib - before.rss_kib)));
+    }
+
+    // A test killed at its time limit leaves no module behind.
+    void module_ends_with_its_starter() {
+        QTemporaryDir dir;
+        QProcess holder;
+        testsupport::start_driver(holder, QStringLiteral("sim_holder"), {}, dir.path());
+        QVERIFY(holder.waitForStarted(5000));
+        QByteArray out;
+        QDeadlineTimer dl(10000);
+        while (!out.contains('\n') && !dl.hasExpired()) {
+            holder.waitForReadyRead(100);
+            out += holder.readAllStandardOutput();
+        }
+        QVERIFY2(out.startsWith("MODULE "), out.constData());
+        const qint64 module = out.mid(7).trimmed().toLongLong();
+        QVERIFY(module > 1);
+        const auto reap = qScopeGuard([module] {
+            if (running(module))
+                ::kill(pid_t(module), SIGKILL);
+        });
+        QVERIFY(running(module));
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        QVERIFY(holder.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!running(module), 3000);
     }
 
     // The simulated module explains itself, and refuses what it cannot use

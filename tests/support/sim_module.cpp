@@ -4,7 +4,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <csignal>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -21,6 +24,15 @@ SimModule::SimModule(const QStringList& extra_args) {
     QStringList args{QStringLiteral("--record"), record_, QStringLiteral("--commands"), commands_};
     args << extra_args;
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test killed at its time limit must not leave its module serving on:
+    // the module dies with the thread that starts it (the kernel's parent
+    // death signal), or at once if that is already gone.
+    const pid_t starter = ::getpid();
+    proc_.setChildProcessModifier([starter] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != starter)
+            ::_exit(1);
+    });
     proc_.start(simmodule_path(), args);
     if (!proc_.waitForStarted(5000))
         throw std::runtime_error("simmodule did not start: " + proc_.errorString().toStdString());

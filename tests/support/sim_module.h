@@ -17,12 +17,15 @@ struct Arrival {
     QByteArray bytes;
 };
 
+// The module ends with the thread that made this, even when the test is
+// killed, so make it in the thread that outlives its use.
 class SimModule {
 public:
     explicit SimModule(const QStringList& extra_args = {});
     ~SimModule();
 
     QString port() const { return port_; }
+    qint64 pid() const { return proc_.processId(); }
 
     // Everything received so far, in arrival order.
     QList<Arrival> arrivals() const;

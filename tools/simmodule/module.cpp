@@ -38,6 +38,12 @@ std::string unhex(const std::string& h) {
     return out;
 }
 
+// The most output kept for a tool that does not read: a few seconds of any
+// stream at the usual rates.
+constexpr size_t kBacklogCap = 256 * 1024;
+// How often a full link is looked at again without a sign from the tool.
+constexpr auto kLinkFullLook = std::chrono::milliseconds(100);
+
 } // namespace
 
 CommandRegistrar::CommandRegistrar(const std::string& word, CommandHandler h) { commands()[word] = std::move(h); }
@@ -228,20 +234,34 @@ int Module::run() {
         for (auto& [due, s] : streams_) {
             // Catch up on what is due, but let a burst yield to reading.
             int guard = 0;
-            while (due <= now && guard++ < 1000 && !streams_.empty())
+            while (due <= now && guard++ < 1000 && !streams_.empty()) {
+                // With that much unread, the tool is gone or stalled: the
+                // stream goes on, and what it says is lost, as on a real link.
+                const size_t before = out_.size();
                 due = s->tick(*this, now);
+                if (before >= kBacklogCap && out_.size() > before)
+                    out_.resize(before);
+            }
             if (streams_.empty())
                 break;
         }
         flush_out();
-        int timeout = 50;
-        for (auto& [due, s] : streams_) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-            timeout = int(std::max<long long>(0, std::min<long long>(timeout, ms)));
-        }
+        // Output left over means the link is full: wait for the tool to take
+        // some (POLLOUT) rather than waking at every stream period for
+        // nothing; the streams catch up when it does, or at the next look.
+        // Otherwise sleep until the next stream is due, to the nanosecond: a
+        // timeout in whole milliseconds would poll with zero and spin.
+        const bool link_full = !out_.empty();
+        auto wake = Clock::now() + (link_full ? kLinkFullLook : std::chrono::milliseconds(50));
+        if (!link_full)
+            for (auto& [due, s] : streams_)
+                wake = std::min(wake, due);
+        const auto wait = std::max(Clock::duration::zero(), wake - Clock::now());
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{time_t(secs.count()), long(std::chrono::nanoseconds(wait - secs).count())};
         const bool want_out = !out_.empty() || flood_left_ > 0;
         pollfd fds[2] = {{fd_, short(POLLIN | (want_out ? POLLOUT : 0)), 0}, {0, POLLIN, 0}};
-        int n = ::poll(fds, stdin_open ? 2 : 1, timeout);
+        int n = ::ppoll(fds, stdin_open ? 2 : 1, &timeout, nullptr);
         if (n < 0 && errno != EINTR)
             return 1;
         if (n <= 0)
