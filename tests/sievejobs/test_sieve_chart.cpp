@@ -437,6 +437,12 @@ private slots:
                                       "plotChart distanceAngle 10_c_d degree:10 (ap0)",
                                       "plotChart distanceAngle m30_e_f degree:-30 (ap0)"}));
         QCOMPARE(logs.texts("sieve_LocCSV", "warning").size(), 3);
+        // A column the table lacks reads as an empty list, as does an empty window.
+        zazarude::Table t;
+        t.set_column("long", {0, 1, 2, 3, 4});
+        QVERIFY(p.col_or_empty(t, "none").empty());
+        p.window = zazarude::RowWindow::range(3, 3);
+        QVERIFY(p.col_or_empty(t, "long").empty());
     }
 
     // Start 0007 with blanks and End 20 is the window 7:20.
