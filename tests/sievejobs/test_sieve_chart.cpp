@@ -226,13 +226,13 @@ private slots:
         r.sheet->on_chartPlot();
         QVERIFY(r.wait_finished());
         const QString in = " [" + label + "]";
-        QCOMPARE(drawn.titles().filter("_ap0_"), (QStringList{"10_r_ap0_detout.png: 10-r-ap0" + in,
-                                              "10_r_ap0_distAng0.png: 10-r-ap0" + in,
-                                              "30_roomA_ap0_distAng0.png: 30-roomA-ap0" + in,
-                                              "roomA_run1_ap0_fov_clst0XZ.png: roomA-run1-ap0" + in + " CLST FoV",
-                                              "roomA_run1_ap0_fov_clstR.png: roomA-run1-ap0" + in + " CLST_R FoV",
-                                              "roomA_run1_ap0_fov_clstR_DETOUT.png: roomA-run1-ap0 CLST_R/DETOUT FoV",
-                                              "roomA_run1_ap0_fov_raw0XZ.png: roomA-run1-ap0" + in + " RAW FoV"}));
+        QCOMPARE(drawn.titles().filter("_ap0_"),
+                 (QStringList{"10_r_ap0_detout.png: 10-r-ap0" + in, "10_r_ap0_distAng0.png: 10-r-ap0" + in,
+                              "30_roomA_ap0_distAng0.png: 30-roomA-ap0" + in,
+                              "roomA_run1_ap0_fov_clst0XZ.png: roomA-run1-ap0" + in + " CLST FoV",
+                              "roomA_run1_ap0_fov_clstR.png: roomA-run1-ap0" + in + " CLST_R FoV",
+                              "roomA_run1_ap0_fov_clstR_DETOUT.png: roomA-run1-ap0 CLST_R/DETOUT FoV",
+                              "roomA_run1_ap0_fov_raw0XZ.png: roomA-run1-ap0" + in + " RAW FoV"}));
         QVERIFY(r.logs.contains("30_roomA_run1 (ap1) 在索引 " + label + " 區間內無可用資料，略過。", "warning"));
     }
 
