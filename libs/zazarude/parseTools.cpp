@@ -618,12 +618,15 @@ struct TableFile {
             throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
         }
     }
-    void commit() {
+    void finish() {
         try {
             rows->finish();
         } catch (const std::exception& e) {
             throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
         }
+    }
+    void commit() {
+        finish();
         // The explicit flush: a commit does not notice when the buffered rest
         // of a small file fails to reach the disk, and would put it in place
         // cut short.
@@ -684,7 +687,7 @@ LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& 
     org.commit();
     out.org_rows = org.rows->rows();
     if (ass) {
-        ass->rows->finish();
+        ass->finish();
         out.asmt_rows = ass->rows->rows();
         if (out.asmt_rows > 0) {
             ass->commit();

@@ -20,11 +20,11 @@ const QByteArray kLogA("# LOC\n[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4) clst=0\n"
                        "[LOC2D] ap0 asmt fn=1 raw=1 (5,6,7,8) clst=0\n");
 const QByteArray kLogB("[LOC2D] ap1 org fn=9 raw=1 (9,9,9,9) clst=1 (1,1,1)\n");
 
-// A log of n frames, one location line each.
-QByteArray many_frames(int n) {
+// A log of n frames, one location line of the kind each.
+QByteArray many_frames(int n, const QByteArray& typ) {
     QByteArray log;
     for (int i = 0; i < n; ++i)
-        log += "[LOC2D] ap0 org fn=" + QByteArray::number(i) + " raw=1 (1,2,3,4) clst=0\n";
+        log += "[LOC2D] ap0 " + typ + " fn=" + QByteArray::number(i) + " raw=1 (1,2,3,4) clst=0\n";
     return log;
 }
 
@@ -94,10 +94,12 @@ private slots:
         // Rows past the writer's buffer fail while the log is still read;
         // a small table fails when it is put in place.
         const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
-        QTest::newRow("disk full while rows are written") << "full 40000"
+        QTest::newRow("disk full while rows are written") << "full 40000 org"
                                                           << "cannot write %1/toCSV/b.csv: " + too_large;
-        QTest::newRow("disk full at the end") << "full 2000"
+        QTest::newRow("disk full at the end") << "full 2000 org"
                                               << "cannot write %1/toCSV/b.csv: " + too_large;
+        QTest::newRow("disk full at the end of the asmt table") << "full 2000 asmt"
+                                                                << "cannot write %1/toCSV/b_asmt.csv: " + too_large;
     }
     void failing_second_log() {
         QFETCH(QString, why);
@@ -112,7 +114,8 @@ private slots:
         else if (why == "unwritable")
             QDir().mkpath(r.path("logs/toCSV/b.csv")); // a folder where the table goes
         else
-            log_b = many_frames(why.section(' ', 1).toInt());
+            log_b = many_frames(why.section(' ', 1, 1).toInt(), why.section(' ', 2).toLatin1());
+        r.sheet->chk_parseASMT->setChecked(why.endsWith("asmt"));
         if (why != "unreadable")
             r.cwd.write("logs/b.log", log_b);
         // A full disk as a write meets it: no table may grow past 64 KiB.
@@ -146,8 +149,12 @@ private slots:
         if (why != "unreadable")
             QCOMPARE(r.content("logs/b.log"), log_b);
         QVERIFY(!r.exists("logs/toCSV/c.csv"));
-        if (why.startsWith("full"))
-            QCOMPARE(r.files("logs/toCSV"), QStringList{"a.csv"}); // no partial table, no temporary file
+        if (why.startsWith("full")) {
+            // No table cut short, no temporary file left.
+            const QStringList tables = r.files("logs/toCSV");
+            QVERIFY2(!tables.contains(report.section('/', -1).section(':', 0, 0)), qPrintable(tables.join(' ')));
+            QCOMPARE(tables.filter(QRegularExpression("\\.csv$")), tables);
+        }
         QVERIFY(r.sheet->btn_logToCSV->isEnabled());
     }
 
