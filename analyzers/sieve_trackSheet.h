@@ -33,10 +33,6 @@ public:
     // The logger "sieve_LocCSV"; safe from job threads.
     static zazarude::app_logging::Logger& log();
 
-    // Starts the log-to-CSV job of the logs lineE_path names; returns whether
-    // a job started. Also called by the hub; lets its failures out (the
-    // button's connection reports them).
-    bool on_logToCSV();
     // Whether a log-to-CSV job runs now, and whether the last one failed
     // (marked before its error box opens).
     bool logToCSV_running() const { return _parse_job.running; }
@@ -106,6 +102,9 @@ public:
 public slots:
     // Job bodies (sieve_trackSheet_logToCSV.cpp, _compare.cpp, _chart.cpp).
     // The buttons reach them through a guarded connection, so they may throw.
+    // on_logToCSV starts the job of the logs lineE_path names and returns
+    // whether a job started; the hub also calls it directly.
+    bool on_logToCSV();
     void _on_parse_ready(const StepResult& res);
     void on_compCSV();
     void _on_comp_ready(const StepResult& res);

@@ -88,6 +88,12 @@ QStringList needed_columns(const QStringList& aps) {
 
 } // namespace
 
+ChartNumbers ChartPress::col_or_empty(const zazarude::Table& table, const QString& name) const {
+    if (!table.has_column(name))
+        return {};
+    return table.column_window(name, window);
+}
+
 void ChartPress::file(const QString& fp, const QString& fn) {
     auto& log = Sieve_TrackSheet::log();
     const QString detout_end = QStringLiteral("_detout");
@@ -103,7 +109,7 @@ void ChartPress::file(const QString& fp, const QString& fn) {
             return;
         }
         try {
-            detout = zazarude::radarIO::read_kq73z_csv_detout(fp).column_or_empty(QStringLiteral("detout"), window);
+            detout = col_or_empty(zazarude::radarIO::read_kq73z_csv_detout(fp), QStringLiteral("detout"));
         } catch (const std::exception& e) {
             log.error(QStringLiteral("read fail ") + fp_name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return;
@@ -143,7 +149,7 @@ void ChartPress::ap_block(const zazarude::Table& table, const QString& fn, const
     std::vector<ChartNumbers> c(kCols);
     bool any = false;
     for (int i = 0; i < kCols; ++i) {
-        c[i] = table.column_or_empty(ap + QLatin1String(kEndings[i]), window);
+        c[i] = col_or_empty(table, ap + QLatin1String(kEndings[i]));
         any = any || has_value(c[i]);
     }
     if (!any) {

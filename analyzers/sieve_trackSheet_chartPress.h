@@ -26,6 +26,10 @@ struct ChartPress {
     // After all files: the field-of-view and summary steps.
     void folder_steps();
 
+    // The named column within the press's row window, or an empty list when
+    // the table has no such column.
+    ChartNumbers col_or_empty(const zazarude::Table& table, const QString& name) const;
+
 private:
     void ap_block(const zazarude::Table& table, const QString& fn, const QString& ap, const QString& degree,
                   const FileCharts& f, const ChartNumbers& detout);

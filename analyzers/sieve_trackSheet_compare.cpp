@@ -94,7 +94,7 @@ void Sieve_TrackSheet::on_compCSV() {
     const QStringList aps{QStringLiteral("ap0"), QStringLiteral("ap1")};
     QList<Step> steps;
     for (const QString& ap : aps)
-        steps << Step([shared, ap] { return compare_base_chart(*shared, ap); }, QStringLiteral("plot base file ") + ap);
+        steps << Step(make_base_step(shared, ap), QStringLiteral("plot base file ") + ap);
     for (qsizetype i = 0; i < inputs->file_paths.size(); ++i) {
         const QString fp = inputs->file_paths[i], fn = inputs->base_names[i];
         if (fn == shared->base_name)
@@ -102,10 +102,9 @@ void Sieve_TrackSheet::on_compCSV() {
         if (name_only && !zazarude::fileMg::is_matching_fileName(fn, shared->base_name, QStringLiteral("_asmt")))
             continue;
         for (const QString& ap : aps) {
-            steps << Step([shared, fp, fn, ap] { return compare_angle_chart(*shared, fp, fn, ap); },
-                          QStringLiteral("Angle compare ") + fn + QStringLiteral(" ") + ap);
-            steps << Step([shared, fp, fn, ap] { return compare_xz_chart(*shared, fp, fn, ap); },
-                          QStringLiteral("Clst XZ compare ") + fn + QStringLiteral(" ") + ap);
+            auto [_do_angle, _do_xz] = make_compare_steps(shared, fp, fn, ap);
+            steps << Step(std::move(_do_angle), QStringLiteral("Angle compare ") + fn + QStringLiteral(" ") + ap);
+            steps << Step(std::move(_do_xz), QStringLiteral("Clst XZ compare ") + fn + QStringLiteral(" ") + ap);
         }
     }
     _start_job(screen, std::move(steps), btn_compCSV, &Sieve_TrackSheet::_on_comp_ready,

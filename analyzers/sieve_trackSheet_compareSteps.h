@@ -9,6 +9,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <utility>
 
 // What every step of one compare job shares, fixed before the job starts.
 struct CompareJobValues {
@@ -21,11 +24,14 @@ struct CompareJobValues {
 // The columns of a location table that the compare charts read, both APs.
 QStringList compare_columns();
 
-// <base_name>_distAng0_<ap>.png
-QString compare_base_chart(const CompareJobValues& job, const QString& ap);
-// <base_name>_vs_<target_fn>_compareAngle0_<ap>.png
-QString compare_angle_chart(const CompareJobValues& job, const QString& target_fp, const QString& target_fn,
-                            const QString& ap);
-// <base_name>_vs_<target_fn>_compareClst0XZ_<ap>.png
-QString compare_xz_chart(const CompareJobValues& job, const QString& target_fp, const QString& target_fn,
-                         const QString& ap);
+using CompareStep = std::function<QString()>;
+
+// The base step of one AP: <base_name>_distAng0_<ap>.png
+CompareStep make_base_step(std::shared_ptr<const CompareJobValues> job, const QString& ap);
+// The two steps of one compared table and AP, in this order: the angle chart
+// <base_name>_vs_<target_fn>_compareAngle0_<ap>.png and the cluster x-z chart
+// <base_name>_vs_<target_fn>_compareClst0XZ_<ap>.png. Each reads the
+// compared table itself when it runs.
+std::pair<CompareStep, CompareStep> make_compare_steps(std::shared_ptr<const CompareJobValues> job,
+                                                       const QString& target_fp, const QString& target_fn,
+                                                       const QString& target_ap);

@@ -41,7 +41,7 @@ bool Sieve_TrackSheet::on_logToCSV() {
     QList<Step> steps;
     for (qsizetype i = 0; i < inputs->file_paths.size(); ++i) {
         const QString path = inputs->file_paths[i], base = inputs->base_names[i];
-        steps << Step([path, base, job] { return parse_log_step(path, base, job); }, QStringLiteral("parse ") + base);
+        steps << Step(make_parse_step(path, base, job), QStringLiteral("parse ") + base);
     }
     _start_job(start, std::move(steps), btn_logToCSV, &Sieve_TrackSheet::_on_parse_ready,
                QStringLiteral("Log to CSV: Done."), _parse_job, _parse_worker, _parse_thread);

@@ -1,6 +1,7 @@
 #include "libs/zazarude/chart.h"
 
 #include <QImageWriter>
+#include <QMutex>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -8,6 +9,9 @@ namespace zazarude::chart {
 namespace {
 
 constexpr int kPngQuality = 80;
+
+QMutex g_watcher_lock;
+SaveWatcher g_watcher;
 
 } // namespace
 
@@ -29,6 +33,11 @@ QString png_path(const QString& path) {
 
 QString save_fig(const Figure& figure, const QString& path, double dpi) {
     const QString target = png_path(path);
+    {
+        const QMutexLocker lock(&g_watcher_lock);
+        if (g_watcher)
+            g_watcher(figure, target);
+    }
     const QImage image = figure.render(dpi);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
@@ -44,6 +53,11 @@ QString save_fig(const Figure& figure, const QString& path, double dpi) {
     if (!file.flush() || !file.commit())
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
     return target;
+}
+
+void set_save_watcher(SaveWatcher watcher) {
+    const QMutexLocker lock(&g_watcher_lock);
+    g_watcher = std::move(watcher);
 }
 
 } // namespace zazarude::chart

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 namespace zazarude::chart {
 
@@ -29,5 +30,11 @@ QString png_path(const QString& path);
 // recorded in it, through a save file: on failure the earlier file is left as
 // it was and std::runtime_error names the path. Returns the path written.
 QString save_fig(const Figure& figure, const QString& path, double dpi = 100);
+
+// Lets tests see what the jobs draw without reading pixels: while set, the
+// watcher is called with every figure save_fig is about to write and the
+// file it goes to, in the saving thread. An empty function ends it.
+using SaveWatcher = std::function<void(const Figure& figure, const QString& png)>;
+void set_save_watcher(SaveWatcher watcher);
 
 } // namespace zazarude::chart

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -115,6 +116,10 @@ void move_file_force(const QString& src, const QString& dest, const QString& bac
             QStringLiteral("cannot move %1 to %2: %3").arg(src, dest, QString::fromLocal8Bit(std::strerror(e2))));
     }
     QFile::remove(src);
+}
+
+QString write_error_text(const QIODevice& device, int err) {
+    return err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : device.errorString();
 }
 
 QString backup_destination(const QString& src, const QString& folder) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace zazarude::fileMg {
 
 // The parsed JSON value of the file. Throws std::runtime_error naming the
@@ -28,6 +30,11 @@ void move_file_force(const QString& src, const QString& dest, const QString& bac
 // when free or holding the same bytes, else the first free or same-content
 // <stem>-1<ext>, <stem>-2<ext>, ... (the warning names the one taken).
 QString backup_destination(const QString& src, const QString& folder);
+
+// Why a write to `device` just failed, as the system tells it. `err` is
+// errno read right after the failing call (set it to 0 before): a write that
+// a full disk cuts short leaves the device's own text at "Unknown error".
+QString write_error_text(const QIODevice& device, int err);
 
 // True when the name starts with the prefix and ends with the suffix.
 bool is_matching_fileName(const QString& name, const QString& prefix, const QString& suffix);

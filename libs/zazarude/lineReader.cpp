@@ -14,8 +14,8 @@ bool LineReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ >= kMaxLine) {
-        // No line end within kMaxLine bytes: drop them and the rest of that line.
+    if (end_ > kMaxLine + 1) {
+        // Too long even if a CR and LF follow: drop it and the rest of that line.
         if (!skipping_)
             ++skipped_;
         skipping_ = true;
@@ -48,6 +48,11 @@ bool LineReader::next(QByteArrayView& line) {
         }
         if (e > b && e[-1] == '\r')
             --e;
+        // A line longer than the limit but within the buffer arrives here whole.
+        if (std::size_t(e - b) > kMaxLine) {
+            ++skipped_;
+            continue;
+        }
         line = QByteArrayView(b, e - b);
         return true;
     }

@@ -10,8 +10,9 @@ namespace zazarude {
 
 class LineReader {
 public:
-    // Lines longer than this are skipped whole (a log line is far shorter),
-    // so one endless line cannot grow memory.
+    // Lines longer than this, not counting their line end, are skipped whole
+    // and counted (a log line is far shorter), so one endless line cannot
+    // grow memory; a line of exactly this length is read.
     static constexpr std::size_t kMaxLine = std::size_t(1) << 20;
 
     explicit LineReader(QIODevice& in);

@@ -1,9 +1,11 @@
 #include "libs/zazarude/locationTable.h"
 
+#include "libs/zazarude/fileMg.h"
 #include "libs/zazarude/radarSP.h"
 #include "libs/zazarude/table.h"
 
 #include <QIODevice>
+#include <cerrno>
 #include <charconv>
 #include <iterator>
 #include <stdexcept>
@@ -151,8 +153,9 @@ void LocationTableWriter::write_row() {
 void LocationTableWriter::flush_buffer(bool force) {
     if (buf_.empty() || (!force && buf_.size() < kFlushBytes))
         return;
+    errno = 0;
     if (out_.write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size()))
-        throw std::runtime_error("write failed: " + out_.errorString().toStdString());
+        throw std::runtime_error(fileMg::write_error_text(out_, errno).toStdString());
     buf_.clear(); // keeps its room for the next rows
 }
 

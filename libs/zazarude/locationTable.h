@@ -33,7 +33,8 @@ public:
     // Writes the header at once. The device stays the caller's.
     LocationTableWriter(QIODevice& out, bool three_d);
 
-    // Takes one line of this table's kind.
+    // Takes one line of this table's kind. Both throw std::runtime_error
+    // holding the system's reason when the device takes no more.
     void add(const parseTools::LocationLine& line);
     // Writes the row still open and everything buffered.
     void finish();

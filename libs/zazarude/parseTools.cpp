@@ -1,5 +1,6 @@
 #include "libs/zazarude/parseTools.h"
 
+#include "libs/zazarude/fileMg.h"
 #include "libs/zazarude/lineReader.h"
 #include "libs/zazarude/locationTable.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -599,7 +601,7 @@ std::runtime_error file_error(const char* what, const QString& path, const QStri
 }
 
 // One table file: written to a temporary file beside it and put in place
-// only when complete.
+// only when complete. Its failures name the table, never the log.
 struct TableFile {
     QSaveFile file;
     std::unique_ptr<LocationTableWriter> rows;
@@ -609,16 +611,29 @@ struct TableFile {
             throw file_error("cannot write", path, file.errorString());
     }
     void start(bool three_d) { rows = std::make_unique<LocationTableWriter>(file, three_d); }
-    void commit() {
+    void add(const LocationLine& loc) {
+        try {
+            rows->add(loc);
+        } catch (const std::exception& e) {
+            throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
+        }
+    }
+    void finish() {
         try {
             rows->finish();
         } catch (const std::exception& e) {
             throw file_error("cannot write", file.fileName(), QString::fromStdString(e.what()));
         }
+    }
+    void commit() {
+        finish();
         // The explicit flush: a commit does not notice when the buffered rest
         // of a small file fails to reach the disk, and would put it in place
         // cut short.
-        if (!file.flush() || !file.commit())
+        errno = 0;
+        if (!file.flush())
+            throw file_error("cannot write", file.fileName(), fileMg::write_error_text(file, errno));
+        if (!file.commit())
             throw file_error("cannot write", file.fileName(), file.errorString());
     }
 };
@@ -635,30 +650,33 @@ LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& 
         ass.emplace(asmt_csv);
     LineReader lines(in);
     QByteArrayView line;
+    const auto next_line = [&] {
+        try {
+            return lines.next(line);
+        } catch (const std::runtime_error& e) {
+            throw file_error("cannot read", path, QString::fromStdString(e.what()));
+        }
+    };
     LocationLine loc;
     bool first = true;
-    try {
-        while (lines.next(line)) {
-            if (first && line.startsWith("\xEF\xBB\xBF"))
-                line = line.sliced(3);
-            first = false;
-            if (line.startsWith('#'))
-                continue;
-            if (!parseLine_location(line, loc) || loc.result.typ.isEmpty())
-                continue;
-            // The first location line tells whether the log is 2-D or 3-D.
-            if (!org.rows) {
-                org.start(loc.three_d);
-                if (ass)
-                    ass->start(loc.three_d);
-            }
-            if (loc.result.typ == u"org")
-                org.rows->add(loc);
-            else if (ass)
-                ass->rows->add(loc);
+    while (next_line()) {
+        if (first && line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
+        first = false;
+        if (line.startsWith('#'))
+            continue;
+        if (!parseLine_location(line, loc) || loc.result.typ.isEmpty())
+            continue;
+        // The first location line tells whether the log is 2-D or 3-D.
+        if (!org.rows) {
+            org.start(loc.three_d);
+            if (ass)
+                ass->start(loc.three_d);
         }
-    } catch (const std::runtime_error& e) {
-        throw file_error("cannot read", path, QString::fromStdString(e.what()));
+        if (loc.result.typ == u"org")
+            org.add(loc);
+        else if (ass)
+            ass->add(loc);
     }
     if (!org.rows) {
         org.start(false);
@@ -669,7 +687,7 @@ LogTables parseFile_mcuLog_toCSV(const QString& path, bool asmt, const QString& 
     org.commit();
     out.org_rows = org.rows->rows();
     if (ass) {
-        ass->rows->finish();
+        ass->finish();
         out.asmt_rows = ass->rows->rows();
         if (out.asmt_rows > 0) {
             ass->commit();

@@ -322,12 +322,6 @@ Table::Values Table::column_window(const QString& name, const RowWindow& window)
     return out;
 }
 
-Table::Values Table::column_or_empty(const QString& name, const RowWindow& window) const {
-    if (!has_column(name))
-        return {};
-    return column_window(name, window);
-}
-
 // ---- CSV ----
 
 QByteArray Table::to_csv() const {

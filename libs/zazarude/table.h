@@ -74,8 +74,6 @@ public:
     // row past the column's own length gives a missing value. Throws as
     // column() does.
     Values column_window(const QString& name, const RowWindow& window) const;
-    // The same, but an empty list when there is no column of that name.
-    Values column_or_empty(const QString& name, const RowWindow& window) const;
 
     // ---- CSV ----
 

@@ -255,8 +255,6 @@ private slots:
         t.set_column(QStringLiteral("short"), {10, 11});
         QVERIFY(same_values(t.column_window(QStringLiteral("short"), RowWindow::range(1, 4)), {11, kNan, kNan}));
         QVERIFY(same_values(t.column_window(QStringLiteral("short"), RowWindow::range(-2, 5)), {kNan, kNan}));
-        QVERIFY(t.column_or_empty(QStringLiteral("none"), RowWindow::all()).empty());
-        QVERIFY(t.column_or_empty(QStringLiteral("long"), RowWindow::range(3, 3)).empty());
         QVERIFY(std::isnan(t.value(7, QStringLiteral("long"))));
         QCOMPARE(t.value(-1 + 2, QStringLiteral("short")), 11.0);
         try {

@@ -1,9 +1,11 @@
 // Location logs converted to their "org" and "asmt" tables.
 #include "csv_text.h"
+#include "libs/zazarude/lineReader.h"
 #include "libs/zazarude/parseTools.h"
 #include "libs/zazarude/radarIO.h"
 #include "tests/support/temp_cwd.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +76,18 @@ void check_cells(const CsvText& t, const Cells& cells) {
                  qPrintable(QStringLiteral("row %1 %2: %3 != %4").arg(c.row).arg(c.column, got, c.text)));
     }
 }
+
+// Bytes that arrive at most `most` at a time, as from a pipe or a slow disk.
+class SmallReads : public QBuffer {
+public:
+    SmallReads(const QByteArray& data, qint64 most) : most_(most) { setData(data); }
+
+protected:
+    qint64 readData(char* data, qint64 len) override { return QBuffer::readData(data, qMin(len, most_)); }
+
+private:
+    qint64 most_;
+};
 
 } // namespace
 
@@ -250,6 +264,44 @@ private slots:
         const CsvText t = read_csv_text(c.org);
         QCOMPARE(t.rows.size(), 2);
         QCOMPARE(t.rows[1][0], QStringLiteral("3"));
+    }
+
+    // A line of up to 1 MiB before its line end is read whole; a longer one
+    // is skipped whole and counted, however the bytes arrive, and the line
+    // after it is read as it is.
+    void line_lengths_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("line_end");
+        QTest::addColumn<qint64>("most"); // bytes one read gives at most
+        QTest::addColumn<bool>("kept");
+        const int mib = 1 << 20;
+        const qint64 all = qint64(4) << 20, small = 64 << 10;
+        QTest::newRow("1 MiB") << mib << QByteArray("\n") << all << true;
+        QTest::newRow("1 MiB and CRLF, small reads") << mib << QByteArray("\r\n") << small << true;
+        QTest::newRow("1 MiB + 1") << mib + 1 << QByteArray("\n") << all << false;
+        QTest::newRow("1 MiB + 1 and CRLF, small reads") << mib + 1 << QByteArray("\r\n") << small << false;
+        QTest::newRow("1.5 MiB") << mib * 3 / 2 << QByteArray("\n") << all << false;
+        QTest::newRow("1.5 MiB, small reads") << mib * 3 / 2 << QByteArray("\n") << small << false;
+        QTest::newRow("3 MiB, past the buffer") << 3 * mib << QByteArray("\n") << all << false;
+    }
+    void line_lengths() {
+        QFETCH(int, length);
+        QFETCH(QByteArray, line_end);
+        QFETCH(qint64, most);
+        QFETCH(bool, kept);
+        const QByteArray text(length, 'x');
+        SmallReads in(text + line_end + "next\r\n", most);
+        QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        zazarude::LineReader reader(in);
+        QByteArrayView line;
+        if (kept) {
+            QVERIFY(reader.next(line));
+            QVERIFY(line == text);
+        }
+        QVERIFY(reader.next(line));
+        QCOMPARE(line.toByteArray(), QByteArray("next"));
+        QVERIFY(!reader.next(line));
+        QCOMPARE(reader.skipped_long_lines(), kept ? 0 : 1);
     }
 
     // The written tables read back through the readers the jobs use, whole

@@ -1,6 +1,7 @@
 // The chart job: the press's checks, the reading of a folder of tables in a
 // row window, the step list, and the charts the steps write.
 #include "analyzers/sieve_trackSheet_chartPress.h"
+#include "libs/zazarude/chart.h"
 #include "libs/zazarude/radarSP.h"
 #include "libs/zazarude/table.h"
 #include "sheet_rig.h"
@@ -9,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
+#include <QMutex>
 #include <QPushButton>
 #include <cmath>
 
@@ -61,6 +64,27 @@ struct ChartRig : Rig {
     }
     void folder(const QString& rel) { sheet->lineE_chartPath->setText(path(rel)); }
     QStringList labels() const { return logs.texts("sieve_LocCSV", "debug").filter(QRegularExpression("^label: ")); }
+};
+
+// The title of every chart the job hands to the chart writer, by PNG name,
+// as "name: title".
+struct DrawnTitles {
+    QMutex lock;
+    QMap<QString, QString> by_png;
+    DrawnTitles() {
+        zazarude::chart::set_save_watcher([this](const zazarude::chart::Figure& f, const QString& png) {
+            const QMutexLocker l(&lock);
+            by_png[QFileInfo(png).fileName()] = f.description().text("title").value_or("<no title>");
+        });
+    }
+    ~DrawnTitles() { zazarude::chart::set_save_watcher({}); }
+    QStringList titles() {
+        const QMutexLocker l(&lock);
+        QStringList out;
+        for (auto it = by_png.cbegin(); it != by_png.cend(); ++it)
+            out << it.key() + ": " + it.value();
+        return out;
+    }
 };
 
 QStringList strip(QStringList l) {
@@ -168,6 +192,48 @@ private slots:
         QCOMPARE(r.files("d/toAppDet"), appDet_files);
         if (da)
             QCOMPARE(r.files("d/toRangeBearing"), QStringList{"10_r_ap0_distAng0.png"});
+    }
+
+    // The row label in the title of every kind of chart the job draws (the
+    // summary carries none) and in the line of an AP without data.
+    void row_label_in_titles_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("all rows") << "0"
+                                  << "0"
+                                  << "all";
+        QTest::newRow("a window") << "1"
+                                  << "4"
+                                  << "1:4";
+    }
+    void row_label_in_titles() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, label);
+        ChartRig r;
+        DrawnTitles drawn;
+        r.cwd.write("d/10_r_s_detout.csv", detout_csv({0, 0, 1, 1, 0}));
+        r.cwd.write("d/10_r_s_enh.csv", loc_csv(5, false, {900, 880, 850, 840, 830}));
+        r.cwd.write("d/30_roomA_run1.csv", loc_csv(5));
+        r.folder("d");
+        r.sheet->chk_ap1->setChecked(true);
+        r.sheet->chk_rangeBearing->setChecked(true);
+        r.sheet->chk_fov->setChecked(true);
+        r.sheet->chk_appDet->setChecked(true);
+        r.sheet->lineE_idxStart2->setText(start);
+        r.sheet->lineE_idxEnd2->setText(end);
+        r.sheet->on_chartPlot();
+        QVERIFY(r.wait_finished());
+        const QString in = " [" + label + "]";
+        QCOMPARE(drawn.titles().filter("_ap0_"),
+                 (QStringList{"10_r_ap0_detout.png: 10-r-ap0" + in, "10_r_ap0_distAng0.png: 10-r-ap0" + in,
+                              "30_roomA_ap0_distAng0.png: 30-roomA-ap0" + in,
+                              "roomA_run1_ap0_fov_clst0XZ.png: roomA-run1-ap0" + in + " CLST FoV",
+                              "roomA_run1_ap0_fov_clstR.png: roomA-run1-ap0" + in + " CLST_R FoV",
+                              "roomA_run1_ap0_fov_clstR_DETOUT.png: roomA-run1-ap0 CLST_R/DETOUT FoV",
+                              "roomA_run1_ap0_fov_raw0XZ.png: roomA-run1-ap0" + in + " RAW FoV"}));
+        QVERIFY(r.logs.contains("30_roomA_run1 (ap1) 在索引 " + label + " 區間內無可用資料，略過。", "warning"));
     }
 
     // A step that fails ends the job there: the worker error box, no later
@@ -437,6 +503,12 @@ private slots:
                                       "plotChart distanceAngle 10_c_d degree:10 (ap0)",
                                       "plotChart distanceAngle m30_e_f degree:-30 (ap0)"}));
         QCOMPARE(logs.texts("sieve_LocCSV", "warning").size(), 3);
+        // A column the table lacks reads as an empty list, as does an empty window.
+        zazarude::Table t;
+        t.set_column("long", {0, 1, 2, 3, 4});
+        QVERIFY(p.col_or_empty(t, "none").empty());
+        p.window = zazarude::RowWindow::range(3, 3);
+        QVERIFY(p.col_or_empty(t, "long").empty());
     }
 
     // Start 0007 with blanks and End 20 is the window 7:20.

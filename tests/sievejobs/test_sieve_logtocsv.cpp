@@ -2,11 +2,14 @@
 // the backup folder, on a real step worker.
 #include "sheet_rig.h"
 #include "tests/chart/readonly_dir.h"
+#include "tests/offline/file_size_limit.h"
 #include "tests/support/box_recorder.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
 
 using sheettest::Rig;
 using sheettest::title;
@@ -16,6 +19,14 @@ namespace {
 const QByteArray kLogA("# LOC\n[LOC2D] ap0 org fn=1 raw=1 (1,2,3,4) clst=0\n"
                        "[LOC2D] ap0 asmt fn=1 raw=1 (5,6,7,8) clst=0\n");
 const QByteArray kLogB("[LOC2D] ap1 org fn=9 raw=1 (9,9,9,9) clst=1 (1,1,1)\n");
+
+// A log of n frames, one location line of the kind each.
+QByteArray many_frames(int n, const QByteArray& typ) {
+    QByteArray log;
+    for (int i = 0; i < n; ++i)
+        log += "[LOC2D] ap0 " + typ + " fn=" + QByteArray::number(i) + " raw=1 (1,2,3,4) clst=0\n";
+    return log;
+}
 
 } // namespace
 
@@ -72,22 +83,47 @@ private slots:
     // A second log that cannot be converted stops the job there: the first
     // stays converted and moved, the second stays in place, and the job is
     // marked failed before its error box, inside which the finish report runs.
+    // The box names the file that failed and, for a table, the system's reason.
     void failing_second_log_data() {
         QTest::addColumn<QString>("why");
-        QTest::newRow("unreadable log") << "unreadable";
-        QTest::newRow("table cannot be written") << "unwritable";
+        QTest::addColumn<QString>("report"); // what the box says, %1 the folder
+        QTest::newRow("unreadable log") << "unreadable"
+                                        << "cannot read %1/b.log";
+        QTest::newRow("table cannot be written") << "unwritable"
+                                                 << "cannot write %1/toCSV/b.csv";
+        // Rows past the writer's buffer fail while the log is still read;
+        // a small table fails when it is put in place.
+        const QString too_large = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTest::newRow("disk full while rows are written") << "full 40000 org"
+                                                          << "cannot write %1/toCSV/b.csv: " + too_large;
+        QTest::newRow("disk full at the end") << "full 2000 org"
+                                              << "cannot write %1/toCSV/b.csv: " + too_large;
+        QTest::newRow("disk full at the end of the asmt table") << "full 2000 asmt"
+                                                                << "cannot write %1/toCSV/b_asmt.csv: " + too_large;
     }
     void failing_second_log() {
         QFETCH(QString, why);
+        QFETCH(QString, report);
         Rig r;
         testsupport::NestedBoxes boxes(300);
         r.cwd.write("logs/a.log", kLogA);
         r.cwd.write("logs/c.log", kLogB);
+        QByteArray log_b = kLogB;
         if (why == "unreadable")
             QVERIFY(QFile::link("/proc/self/mem", r.path("logs/b.log"))); // opens, but reading fails
-        else {
-            r.cwd.write("logs/b.log", kLogB);
+        else if (why == "unwritable")
             QDir().mkpath(r.path("logs/toCSV/b.csv")); // a folder where the table goes
+        else
+            log_b = many_frames(why.section(' ', 1, 1).toInt(), why.section(' ', 2).toLatin1());
+        r.sheet->chk_parseASMT->setChecked(why.endsWith("asmt"));
+        if (why != "unreadable")
+            r.cwd.write("logs/b.log", log_b);
+        // A full disk as a write meets it: no table may grow past 64 KiB.
+        std::unique_ptr<offlinetest::FileSizeLimit> full;
+        if (why.startsWith("full")) {
+            full = std::make_unique<offlinetest::FileSizeLimit>(64 * 1024);
+            if (!full->holds())
+                QSKIP("cannot limit the file size here");
         }
         bool failed_in_box = false, finished_in_box = false;
         boxes.close_when = [&](const dodaz::seams::MessageRequest&) {
@@ -99,16 +135,26 @@ private slots:
         QVERIFY(r.sheet->on_logToCSV());
         QVERIFY(r.wait_finished());
         QTRY_COMPARE(boxes.shown.size(), 1);
+        full.reset();
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Worker Error"));
-        const QString named = r.path(why == "unreadable" ? "logs/b.log" : "logs/toCSV/b.csv");
-        QVERIFY2(boxes.shown[0].text.contains(named), qPrintable(boxes.shown[0].text));
+        const QString want = report.arg(r.path("logs"));
+        QVERIFY2(boxes.shown[0].text.contains(want), qPrintable(boxes.shown[0].text));
+        QVERIFY2(!boxes.shown[0].text.contains("Unknown error"), qPrintable(boxes.shown[0].text));
         QVERIFY(failed_in_box);
         QVERIFY(finished_in_box);
         QCOMPARE(r.finish_message(), QStringLiteral("Log to CSV: Done."));
         QCOMPARE(r.files("logs/toCSV/backup"), QStringList{"a.log"});
         QVERIFY(r.exists("logs/toCSV/a.csv"));
         QVERIFY(r.exists("logs/b.log") && r.exists("logs/c.log"));
+        if (why != "unreadable")
+            QCOMPARE(r.content("logs/b.log"), log_b);
         QVERIFY(!r.exists("logs/toCSV/c.csv"));
+        if (why.startsWith("full")) {
+            // No table cut short, no temporary file left.
+            const QStringList tables = r.files("logs/toCSV");
+            QVERIFY2(!tables.contains(report.section('/', -1).section(':', 0, 0)), qPrintable(tables.join(' ')));
+            QCOMPARE(tables.filter(QRegularExpression("\\.csv$")), tables);
+        }
         QVERIFY(r.sheet->btn_logToCSV->isEnabled());
     }
 
@@ -202,7 +248,10 @@ private slots:
         QVERIFY(!r.sheet->on_logToCSV());
         QDir().mkpath(r.path("empty"));
         r.sheet->lineE_path->setText(r.path("empty"));
-        QVERIFY(r.sheet->on_logToCSV());
+        // A slot with its result, as the hub may reach it by name.
+        bool started = false;
+        QVERIFY(QMetaObject::invokeMethod(r.sheet, "on_logToCSV", Qt::DirectConnection, Q_RETURN_ARG(bool, started)));
+        QVERIFY(started);
         QVERIFY(r.wait_finished());
         QVERIFY(QFileInfo(r.path("empty/toCSV/backup")).isDir());
         QCOMPARE(r.titles, (QStringList{title(100, "All done"), "Sieve"}));
