@@ -1,8 +1,10 @@
 #include "libs/zazarude/chart.h"
+#include "libs/zazarude/fileMg.h"
 
 #include <QImageWriter>
 #include <QMutex>
 #include <QSaveFile>
+#include <cerrno>
 #include <stdexcept>
 
 namespace zazarude::chart {
@@ -46,12 +48,19 @@ QString save_fig(const Figure& figure, const QString& path, double dpi) {
     // The fastest zlib level: a chart is mostly flat colour, so the file is
     // barely larger and written in about a third of the default's time.
     writer.setQuality(kPngQuality);
-    if (!writer.write(image))
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()).toStdString());
+    // A write cut short by a full disk leaves Qt's texts at "Unknown error";
+    // the system's reason is in errno.
+    errno = 0;
+    if (!writer.write(image)) {
+        const QString why = errno != 0 ? fileMg::write_error_text(file, errno) : writer.errorString();
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, why).toStdString());
+    }
     // The explicit flush: a commit does not notice when the buffered rest of
     // a small file fails to reach the disk, and would put it in place cut short.
+    errno = 0;
     if (!file.flush() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(target, fileMg::write_error_text(file, errno)).toStdString());
     return target;
 }
 

@@ -1,9 +1,11 @@
 #include "libs/zazarude/table.h"
+#include "libs/zazarude/fileMg.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -386,8 +388,9 @@ void Table::write_csv(const QString& path) const {
     const QByteArray bytes = to_csv();
     // The explicit flush: a commit does not notice when the buffered rest of
     // a small file fails to reach the disk, and would put it in place cut short.
+    errno = 0;
     if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
-        fail(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        fail(QStringLiteral("cannot write %1: %2").arg(path, fileMg::write_error_text(f, errno)));
 }
 
 Table Table::from_csv(const QByteArray& bytes, const QString& source) {

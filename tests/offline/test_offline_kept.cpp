@@ -18,6 +18,8 @@
 #include "tests/support/temp_cwd.h"
 #include "tests/support/tree_listing.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImageReader>
@@ -240,6 +242,17 @@ private slots:
             // any job, with the failure on the error output only.
             if (fault != FolderIsFile || job != QStringLiteral("chart"))
                 QVERIFY2(reported, "the failed write went unreported");
+            if (fault == DiskFull) {
+                // The report gives the system's reason, as a full disk would.
+                QStringList reports = r.logs.texts(QString(), QStringLiteral("error")) +
+                                      r.logs.texts(QString(), QStringLiteral("warning"));
+                for (const auto& box : r.boxes.shown)
+                    reports << box.text;
+                const QString all = reports.join(u'\n');
+                QVERIFY2(all.contains(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG))),
+                         qPrintable(all));
+                QVERIFY2(!all.contains(QStringLiteral("Unknown error")), qPrintable(all));
+            }
             return;
         }
         QVERIFY2(diff.changed == QStringList{spec.earlier}, qPrintable(diff.describe()));
