@@ -47,14 +47,15 @@ DetectionResult one_angle(double deg) {
 
 // A small chart of two scatter series on their own axes, shown in a view.
 struct SmallChart {
-    QChartView view;
+    // Given to the view at its construction: setChart would leave the view's
+    // own first chart to the caller to delete.
     QChart* chart = new QChart;
+    QChartView view{chart};
     QValueAxis* ax = new QValueAxis;
     QValueAxis* ay = new QValueAxis;
     QScatterSeries* fed = nullptr;
     QScatterSeries* other = nullptr;
     SmallChart() {
-        view.setChart(chart);
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->addAxis(ax, Qt::AlignBottom);
         chart->addAxis(ay, Qt::AlignLeft);
