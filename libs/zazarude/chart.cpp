@@ -1,5 +1,6 @@
 #include "libs/zazarude/chart.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <stdexcept>
@@ -30,15 +31,19 @@ QString png_path(const QString& path) {
 QString save_fig(const Figure& figure, const QString& path, double dpi) {
     const QString target = png_path(path);
     const QImage image = figure.render(dpi);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
-    QImageWriter writer(&file, "png");
+    // Encoded in memory, then written: Qt's PNG writer leaks its row buffer
+    // each time the device refuses a write (a full disk), so it never meets one.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
     // The fastest zlib level: a chart is mostly flat colour, so the file is
     // barely larger and written in about a third of the default's time.
     writer.setQuality(kPngQuality);
     if (!writer.write(image))
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()).toStdString());
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png.data()) != png.data().size())
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
     // The explicit flush: a commit does not notice when the buffered rest of
     // a small file fails to reach the disk, and would put it in place cut short.
     if (!file.flush() || !file.commit())
