@@ -5,6 +5,7 @@
 #include "libs/zazarude/radarSP.h"
 #include "tests/support/pty_end.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -152,7 +153,7 @@ private slots:
         QFETCH(QStringList, says);
         QProcess p;
         p.start(testsupport::simmodule_path(), args);
-        QVERIFY2(p.waitForFinished(5000), "it started serving instead of answering");
+        QVERIFY2(p.waitForFinished(testsupport::scaled_ms(5000)), "it started serving instead of answering");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), exit_code);
         const QString out = QString::fromUtf8(p.readAllStandardOutput());

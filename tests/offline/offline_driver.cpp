@@ -19,6 +19,7 @@
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
 #include "tests/support/launched_hub.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, hub, [&] {
-        if (!(running && running()) && since.elapsed() < 20000)
+        if (!(running && running()) && since.elapsed() < testsupport::scaled_ms(20000))
             return;
         poll.stop();
         const bool hit = running && running();
