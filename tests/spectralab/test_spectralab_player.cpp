@@ -248,7 +248,8 @@ private slots:
                 QCOMPARE(f.w->lineE_nextFrameIdx->text(), QStringLiteral("0"));
             } else {
                 QCOMPARE(f.logs(QStringLiteral("info")).last(), QStringLiteral("Starting Auto Play..."));
-                QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), testsupport::scaled_ms(3000));
+                QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")),
+                                         testsupport::scaled_ms(3000));
                 QVERIFY(!f.w->play_timer->isActive());
             }
             QVERIFY(f.snr_lines().isEmpty());

@@ -17,6 +17,8 @@ inline int time_scale() {
 }
 
 // ms as a limit for waiting.
-inline int scaled_ms(int ms) { return ms * time_scale(); }
+inline int scaled_ms(int ms) {
+    return ms * time_scale();
+}
 
 } // namespace testsupport
