@@ -102,7 +102,8 @@ private:
     void release_thread();
     void wire_buttons();
     // The main window and the widgets below are still there.
-    bool form_alive() const { return ui && !_form_gone; }
+    // isNull never casts: this may be asked while the form is destroyed.
+    bool form_alive() const { return !ui.isNull() && !_form_gone; }
     void show_status(const QString& text);
 
     zazarude::serialWorker::SerialWorker* worker_ = nullptr;
@@ -111,6 +112,8 @@ private:
     quint64 link_id_ = 0;
     dodaz::AppCore* core_ = nullptr;
     bool _closing = false;
+    // The form as the event filter sees it: compared, never dereferenced.
+    const QObject* form_object_ = nullptr;
     bool _form_gone = false;
 };
 

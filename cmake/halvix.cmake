@@ -18,10 +18,22 @@ function(halvix_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${HALVIX_TEST_TIME_SCALE}")
+  set(_env QT_QPA_PLATFORM=offscreen HALVIX_UI_DIR=${CMAKE_BINARY_DIR}/bin/ui HALVIX_SIMMODULE=$<TARGET_FILE:simmodule>
+      HALVIX_NO_OPENGL=1 HALVIX_TEST_TIME_SCALE=${HALVIX_TEST_TIME_SCALE})
+  if(HALVIX_SANITIZE)
+    list(APPEND _env ${HALVIX_SANITIZER_ENV})
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVIX_UI_DIR=${CMAKE_BINARY_DIR}/bin/ui;HALVIX_SIMMODULE=$<TARGET_FILE:simmodule>;HALVIX_NO_OPENGL=1"
+    ENVIRONMENT "${_env}"
     LABELS "${A_LABELS}")
+  if(HALVIX_SANITIZE)
+    # A report in a program the test starts (the simulated module forwards
+    # its error output) fails the test too, whatever the test makes of it.
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION
+      "ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:")
+  endif()
 endfunction()
 
 # halvix_bench(name SOURCES ... LIBS ...): a benchmark program, never run by the tests.

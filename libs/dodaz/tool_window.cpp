@@ -16,7 +16,9 @@ void prepare_form(QWidget* form, QObject* controller, Qt::WindowFlags extra) {
 
 bool hide_on_close(QObject* watched, QEvent* ev, QWidget* form, const zazarude::app_logging::Logger& log,
                    const QString& word) {
-    if (watched != form || ev->type() != QEvent::Close)
+    // The type first: a form being destroyed still sends its events here,
+    // when it is no longer the widget that form points to.
+    if (ev->type() != QEvent::Close || watched != form)
         return false;
     log.debug(word + QStringLiteral(" close"));
     ev->ignore();

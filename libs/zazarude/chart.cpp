@@ -1,6 +1,7 @@
 #include "libs/zazarude/chart.h"
 #include "libs/zazarude/fileMg.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QMutex>
 #include <QSaveFile>
@@ -41,20 +42,23 @@ QString save_fig(const Figure& figure, const QString& path, double dpi) {
             g_watcher(figure, target);
     }
     const QImage image = figure.render(dpi);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, file.errorString()).toStdString());
-    QImageWriter writer(&file, "png");
+    // Encoded in memory, then written: Qt's PNG writer leaks its row buffer
+    // each time the device refuses a write (a full disk), so it never meets one.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QImageWriter writer(&png, "png");
     // The fastest zlib level: a chart is mostly flat colour, so the file is
     // barely larger and written in about a third of the default's time.
     writer.setQuality(kPngQuality);
+    if (!writer.write(image))
+        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()).toStdString());
     // A write cut short by a full disk leaves Qt's texts at "Unknown error";
     // the system's reason is in errno.
+    QSaveFile file(target);
     errno = 0;
-    if (!writer.write(image)) {
-        const QString why = errno != 0 ? fileMg::write_error_text(file, errno) : writer.errorString();
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(target, why).toStdString());
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(png.data()) != png.data().size())
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(target, fileMg::write_error_text(file, errno)).toStdString());
     // The explicit flush: a commit does not notice when the buffered rest of
     // a small file fails to reach the disk, and would put it in place cut short.
     errno = 0;

@@ -4,6 +4,7 @@
 #include "libs/zazarude/chart.h"
 #include "libs/zazarude/chartRender.h"
 #include "tests/chart/readonly_dir.h"
+#include "tests/support/time_scale.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -62,7 +63,7 @@ template <typename Fn> void in_job_thread(Fn fn) {
         }
     });
     t->start();
-    QVERIFY(t->wait(60000));
+    QVERIFY(t->wait(testsupport::scaled_ms(60000)));
     delete t;
     if (failure)
         std::rethrow_exception(failure);
@@ -445,7 +446,7 @@ private slots:
         for (auto* t : threads)
             t->start();
         for (auto* t : threads) {
-            QVERIFY(t->wait(60000));
+            QVERIFY(t->wait(testsupport::scaled_ms(60000)));
             delete t;
         }
         QCOMPARE(done.load(), 4);

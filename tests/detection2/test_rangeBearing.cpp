@@ -1,6 +1,7 @@
 #include "tests/detection2/view_fixture.h"
 #include "tests/support/chart_watch.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/time_scale.h"
 #include "views/rangeBearing.h"
 
 #include <QCheckBox>
@@ -47,14 +48,15 @@ DetectionResult one_angle(double deg) {
 
 // A small chart of two scatter series on their own axes, shown in a view.
 struct SmallChart {
-    QChartView view;
+    // Given to the view at its construction: setChart would leave the view's
+    // own first chart to the caller to delete.
     QChart* chart = new QChart;
+    QChartView view{chart};
     QValueAxis* ax = new QValueAxis;
     QValueAxis* ay = new QValueAxis;
     QScatterSeries* fed = nullptr;
     QScatterSeries* other = nullptr;
     SmallChart() {
-        view.setChart(chart);
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->addAxis(ax, Qt::AlignBottom);
         chart->addAxis(ay, Qt::AlignLeft);
@@ -800,7 +802,7 @@ private slots:
         QVERIFY(!w.ui->isVisible());
         w.handle_rangeBearing(one_cluster(1234.5));
         QCOMPARE(w.series_clst1->count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w.series_clst1->count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.series_clst1->count(), 1, testsupport::scaled_ms(5000));
         QCOMPARE(range(w.axY), std::make_pair(0.0, 1500.0));
         QCOMPARE(range(w.axX), std::make_pair(0.0, 1.0));
     }

@@ -1,6 +1,7 @@
 #include "tests/detection2/view_fixture.h"
 #include "tests/support/chart_watch.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/time_scale.h"
 #include "views/rangeBearingAudit.h"
 
 #include <QCheckBox>
@@ -562,7 +563,7 @@ private slots:
         RangeBearingAudit w;
         w.handle_rangeBearingAudit(clst_dist(QStringLiteral("asmt"), 2100));
         QCOMPARE(w.clst1_asmt_r->count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w.clst1_asmt_r->count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.clst1_asmt_r->count(), 1, testsupport::scaled_ms(5000));
         QCOMPARE(range(w.axY2), std::make_pair(0.0, 2500.0));
     }
 };

@@ -7,6 +7,7 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -301,7 +302,7 @@ private slots:
         QCOMPARE(cmds.count(), 0);
         settle(400);
         QCOMPARE(cmds.count(), 0);
-        QVERIFY(cmds.wait(2000));
+        QVERIFY(cmds.wait(testsupport::scaled_ms(2000)));
         QVERIFY2(t.elapsed() >= 495, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(cmds.count(), 1);
         QCOMPARE(cmds[0][0].toString(), cmd);
@@ -442,7 +443,7 @@ private slots:
         press(d.get(), button);
         QCOMPARE(resets.count(), 1);
         QCOMPARE(boxes.shown.size(), shows_box ? 1 : 0);
-        QVERIFY(cmds.wait(2000));
+        QVERIFY(cmds.wait(testsupport::scaled_ms(2000)));
         QCOMPARE(cmds[0][0].toString(), QStringLiteral("ok"));
     }
 
@@ -633,7 +634,7 @@ private slots:
         settle(100);
         d.ui->close();
         QVERIFY(!d.ui->isVisible());
-        QVERIFY(cmds.wait(2000));
+        QVERIFY(cmds.wait(testsupport::scaled_ms(2000)));
         QCOMPARE(cmds.count(), 1);
     }
 };

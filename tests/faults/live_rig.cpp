@@ -4,6 +4,7 @@
 #include "libs/zazarude/app_logging.h"
 #include "libs/zazarude/parseTools.h"
 #include "libs/zazarude/serialWorker.h"
+#include "tests/support/time_scale.h"
 #include "views/stirLamp.h"
 #include "views/waveBench.h"
 
@@ -189,10 +190,11 @@ bool LiveRig::recorders_on(testsupport::SimModule& sim) {
 void LiveRig::send(const QByteArray& bytes) { hub->core()->send_bytes(bytes); }
 
 bool LiveRig::wait(const std::function<bool()>& pred, int timeout_ms) {
+    const int limit = testsupport::scaled_ms(timeout_ms);
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > timeout_ms)
+        if (t.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::usleep(200);

@@ -4,6 +4,7 @@
 #include "libs/zazarude/serialWorker.h"
 #include "tests/faults/live_rig.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,7 +109,7 @@ private slots:
         bool up = false;
         connect(worker, &SerialWorker::connected, &c, [&](bool u) { up = u; });
         thread.start();
-        QTRY_VERIFY_WITH_TIMEOUT(up, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(up, testsupport::scaled_ms(5000));
 
         const qint64 rss_before = faults::rss_kib();
         // The module floods at full speed from the moment it reads this.
@@ -121,7 +122,7 @@ private slots:
 
         worker->stop();
         thread.quit();
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(testsupport::scaled_ms(5000)));
 
         QCOMPARE(c.count, qint64(lines));
         QCOMPARE(c.first_wrong, qint64(-1));

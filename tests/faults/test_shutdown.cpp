@@ -3,6 +3,7 @@
 // while it runs.
 #include "tests/support/driver_process.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -25,8 +26,8 @@ private slots:
         QTemporaryDir dir;
         QProcess p;
         testsupport::start_driver(p, QStringLiteral("shutdown_driver"), {sim.port(), mode}, dir.path());
-        QVERIFY(p.waitForStarted(5000));
-        QVERIFY2(p.waitForFinished(30000), "the tool did not end after its window closed");
+        QVERIFY(p.waitForStarted(testsupport::scaled_ms(5000)));
+        QVERIFY2(p.waitForFinished(testsupport::scaled_ms(30000)), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, qPrintable(err.right(2000)));

@@ -1,5 +1,6 @@
 #include "libs/zazarude/log_utils.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/time_scale.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -98,7 +99,7 @@ QList<QByteArray> records(const QString& path) {
 }
 
 bool wait_until(const std::function<bool()>& cond, int ms = 5000) {
-    QDeadlineTimer dl(ms);
+    QDeadlineTimer dl(testsupport::scaled_ms(ms));
     while (!cond()) {
         if (dl.hasExpired())
             return false;
@@ -280,7 +281,7 @@ private slots:
             expected += rec.toUtf8() + '\n';
             QProcess cat;
             cat.start(QStringLiteral("cat"), {log.current_path()});
-            QVERIFY(cat.waitForFinished(10000));
+            QVERIFY(cat.waitForFinished(testsupport::scaled_ms(10000)));
             QCOMPARE(cat.readAllStandardOutput(), expected);
             QCOMPARE(read_all(log.current_path()), expected);
         }

@@ -287,6 +287,8 @@ private slots:
         for (const auto& w : windows)
             QVERIFY(w);
         QVERIFY(!rig.hub->connected);
+        // Written before the port closed; the module may still be reading them.
+        sim.wait_for_bytes(int(preset.size() + views.size() + 1));
         const QByteArray closing = sim.received().mid(preset.size());
         QCOMPARE(closing.count('\x1a'), qsizetype(views.size()));
         QCOMPARE(closing.count('\x11'), qsizetype(1));

@@ -6,6 +6,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/sim_module.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ inline QByteArray sample_config() {
 
 // Processes events until pred holds or the time is up.
 inline bool wait_for(const std::function<bool()>& pred, int timeout_ms = 5000) {
-    QDeadlineTimer dl(timeout_ms);
+    QDeadlineTimer dl(testsupport::scaled_ms(timeout_ms));
     while (!dl.hasExpired()) {
         if (pred())
             return true;

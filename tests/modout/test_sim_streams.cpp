@@ -6,6 +6,7 @@
 #include "tests/support/driver_process.h"
 #include "tests/support/pty_end.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -253,7 +254,7 @@ private slots:
         QFETCH(QStringList, says);
         QProcess p;
         p.start(testsupport::simmodule_path(), args);
-        QVERIFY2(p.waitForFinished(5000), "it started serving instead of answering");
+        QVERIFY2(p.waitForFinished(testsupport::scaled_ms(5000)), "it started serving instead of answering");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), exit_code);
         const QString out = QString::fromUtf8(p.readAllStandardOutput());

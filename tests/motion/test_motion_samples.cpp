@@ -4,6 +4,7 @@
 #include "motion_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(lamp->flush_timer()->interval(), 50);
         for (int i = 0; i < 50; ++i)
             lamp->on_uart_line(QStringLiteral("[DETOUT] %1").arg(i % 2));
-        QTRY_COMPARE_WITH_TIMEOUT(lamp->idx(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(lamp->idx(), 1, testsupport::scaled_ms(2000));
         QCOMPARE(lamp->series_det->at(0).y(), 1.0 * (49 % 2));
         QTest::qWait(200);
         QCOMPARE(lamp->idx(), 1);

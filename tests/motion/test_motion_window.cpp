@@ -6,6 +6,7 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -357,7 +358,7 @@ private slots:
         QMetaObject::invokeMethod(worker, [worker] { emit worker->line_arrived(QStringLiteral("[DETOUT] 1")); });
         QTRY_COMPARE(lamp->pending_yy(), std::optional<int>(1));
         thread.quit();
-        QVERIFY(thread.wait(5000));
+        QVERIFY(thread.wait(testsupport::scaled_ms(5000)));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
 #include "tests/support/launched_hub.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -68,14 +70,15 @@ struct SieveWindow {
     QCheckBox* chk_convert_first;
 };
 
-SieveWindow* open_sieve(ConsoleHub* hub) {
+// Shared by the start step and its probe, which outlives it.
+std::shared_ptr<SieveWindow> open_sieve(ConsoleHub* hub) {
     dodaz::seams::handlers().open_in_viewer = [](const QString&) { return true; };
     hub->btn_sieve->click();
     auto* s = hub->core()->get_dialog_as<Sieve>(QStringLiteral("Sieve"));
     if (!s)
         return nullptr;
-    return new SieveWindow{s->ui,         s->loc_manager,  s->snr_manager,
-                           s->rn_manager, s->btn_rnRename, s->chk_logToCSV_beforeRename};
+    return std::make_shared<SieveWindow>(SieveWindow{s->ui, s->loc_manager, s->snr_manager, s->rn_manager,
+                                                     s->btn_rnRename, s->chk_logToCSV_beforeRename});
 }
 
 // Running, with at least one step reported in the form's title.
@@ -84,7 +87,7 @@ bool stepping(QWidget* form, const QString& tag) {
 }
 
 std::function<bool()> start_log_to_csv(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     w->sheet->lineE_path->setText(ctx.dir.filePath(QStringLiteral("in/logs")));
     w->sheet->chk_parseASMT->setChecked(true);
     w->sheet->btn_logToCSV->click();
@@ -92,7 +95,7 @@ std::function<bool()> start_log_to_csv(ConsoleHub* hub, const Context& ctx) {
 }
 
 std::function<bool()> start_compare(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     w->sheet->lineE_compPath->setText(ctx.dir.filePath(QStringLiteral("in/tables")));
     w->sheet->lineE_compBaseFile->setText(ctx.dir.filePath(QStringLiteral("in/tables/A.csv")));
     w->sheet->lineE_idxStart->setText(QStringLiteral("0"));
@@ -103,14 +106,14 @@ std::function<bool()> start_compare(ConsoleHub* hub, const Context& ctx) {
 }
 
 std::function<bool()> start_snr(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     Sieve_NoiseGain* s = w->snr;
     offlinetest::start_snr_job(s, ctx.dir.filePath(QStringLiteral("in/rec")));
     return [w] { return !w->snr->btn_start->isEnabled() && stepping(w->ui, QStringLiteral("SNR Analyzer \u2013 ")); };
 }
 
 std::function<bool()> start_chart(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     Sieve_TrackSheet* t = w->sheet;
     t->lineE_chartPath->setText(ctx.dir.filePath(QStringLiteral("in/charts")));
     t->lineE_idxStart2->setText(QStringLiteral("0"));
@@ -126,7 +129,7 @@ std::function<bool()> start_chart(ConsoleHub* hub, const Context& ctx) {
 // The batch holds the GUI thread and lets events through after each move:
 // the close arrives from inside it.
 std::function<bool()> start_rename(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     Sieve_Rename* r = w->rename;
     r->lineE_rnPath->setText(ctx.dir.filePath(QStringLiteral("in/rec")));
     r->lineE_rnTargetFolder->setText(QStringLiteral("rn"));
@@ -142,7 +145,7 @@ std::function<bool()> start_rename(ConsoleHub* hub, const Context& ctx) {
 // A rename that waits for the log-to-CSV job it started: the close meets
 // the conversion with the rename still pending.
 std::function<bool()> start_convert_then_rename(ConsoleHub* hub, const Context& ctx) {
-    SieveWindow* w = open_sieve(hub);
+    const auto w = open_sieve(hub);
     const QString rec = ctx.dir.filePath(QStringLiteral("in/rec"));
     w->sheet->lineE_path->setText(rec);
     w->sheet->chk_parseASMT->setChecked(false);
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, hub, [&] {
-        if (!(running && running()) && since.elapsed() < 20000)
+        if (!(running && running()) && since.elapsed() < testsupport::scaled_ms(20000))
             return;
         poll.stop();
         const bool hit = running && running();

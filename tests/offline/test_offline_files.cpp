@@ -11,6 +11,7 @@
 #include "tests/support/hex_record.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 #include "tests/support/tree_listing.h"
 
 #include <QCheckBox>
@@ -157,7 +158,7 @@ private slots:
         const auto before = list_tree(lab.cwd.path());
         lab.w.chk_frameByFrame->setChecked(false);
         lab.w._on_run_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!lab.w.play_timer->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lab.w.play_timer->isActive(), testsupport::scaled_ms(5000));
         lab.w.lineE_nextFrameIdx->setText(QStringLiteral("2"));
         lab.w.chk_frameByFrame->setChecked(true);
         lab.w._on_run_clicked();

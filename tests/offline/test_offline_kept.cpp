@@ -16,6 +16,7 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 #include "tests/support/tree_listing.h"
 
 #include <cerrno>
@@ -61,7 +62,7 @@ struct Rig {
     // The end of the job the press started; at once when the press started
     // none (its button never went disabled).
     bool wait(QSignalSpy& spy, const QWidget* button) {
-        return button->isEnabled() || spy.count() > 0 || spy.wait(30000) || spy.count() > 0;
+        return button->isEnabled() || spy.count() > 0 || spy.wait(testsupport::scaled_ms(30000)) || spy.count() > 0;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "tests/offline/offline_inputs.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 #include "tests/support/tree_listing.h"
 
 #include <QCoreApplication>
@@ -233,8 +234,8 @@ private slots:
         testsupport::start_driver(p, QStringLiteral("offline_driver"),
                                   sim ? QStringList{job, dir.path(), sim->port()} : QStringList{job, dir.path()},
                                   dir.path());
-        QVERIFY(p.waitForStarted(5000));
-        QVERIFY2(p.waitForFinished(45000), "the tool did not end after its window closed");
+        QVERIFY(p.waitForStarted(testsupport::scaled_ms(5000)));
+        QVERIFY2(p.waitForFinished(testsupport::scaled_ms(45000)), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

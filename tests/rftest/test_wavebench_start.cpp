@@ -1,5 +1,6 @@
 // The RF test window's frame, its Start command and its FIFO recorder.
 #include "libs/zazarude/serialWorker.h"
+#include "tests/support/time_scale.h"
 #include "wavebench_fixture.h"
 
 #include <QCheckBox>
@@ -124,7 +125,7 @@ private slots:
         f.w->btn_start->click();
         QCOMPARE(f.host.resets, 1);
         QVERIFY(f.host.commands.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, testsupport::scaled_ms(3000));
         QCOMPARE(f.host.commands.at(0), qMakePair(QStringLiteral("rftest "), QStringLiteral("10 100 -10 2 0 255")));
         QVERIFY(reset_at >= 0 && reset_at < 100);
         QVERIFY2(cmd_at - reset_at >= 480 && cmd_at - reset_at < 1500, qPrintable(QString::number(cmd_at - reset_at)));
@@ -169,7 +170,7 @@ private slots:
             f.w->combo_txPower->setCurrentIndex(tx);
         f.w->combo_rxGain->setCurrentIndex(rx);
         f.w->_on_start_clicked();
-        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, testsupport::scaled_ms(3000));
         QCOMPARE(f.host.commands.at(0).second, value);
     }
 
@@ -256,7 +257,7 @@ private slots:
         f.w->_on_start_clicked();
         f.w->lineE_requireFrame->setText(QStringLiteral("30"));
         QCOMPARE(f.host.resets, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 2, testsupport::scaled_ms(3000));
         QCOMPARE(f.host.commands.at(0).second, QStringLiteral("10 100 -10 2 0 255"));
         QCOMPARE(f.host.commands.at(1).second, QStringLiteral("20 100 -10 2 0 255"));
     }
@@ -270,7 +271,7 @@ private slots:
         QVERIFY(f.log.contains(
             QStringLiteral("waveBench: frame window 5000000 is above 100000; the charts and averages use 100000"),
             QStringLiteral("warning")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.host.commands.size(), 1, testsupport::scaled_ms(3000));
         QCOMPARE(f.host.commands.at(0).second, QStringLiteral("5000000 100 -10 2 0 255"));
     }
 

@@ -1,5 +1,7 @@
 #include "tests/serial/link_host.h"
 
+#include "tests/support/time_scale.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -105,7 +107,7 @@ qint64 LinkHost::disconnect_serial() {
 }
 
 bool LinkHost::wait_connected(bool state, int timeout_ms) {
-    QDeadlineTimer dl(timeout_ms);
+    QDeadlineTimer dl(testsupport::scaled_ms(timeout_ms));
     while (!dl.hasExpired()) {
         if (!reports.isEmpty() && reports.last() == state)
             return true;
@@ -116,7 +118,7 @@ bool LinkHost::wait_connected(bool state, int timeout_ms) {
 }
 
 bool LinkHost::wait_lines(int count, int timeout_ms) {
-    QDeadlineTimer dl(timeout_ms);
+    QDeadlineTimer dl(testsupport::scaled_ms(timeout_ms));
     while (lines.size() < count && !dl.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return lines.size() >= count;

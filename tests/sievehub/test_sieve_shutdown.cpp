@@ -2,6 +2,7 @@
 // process cleanly: exit code 0, no thread destroyed while it runs, and every
 // log either converted or still in place.
 #include "tests/support/driver_process.h"
+#include "tests/support/time_scale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +30,8 @@ private slots:
         }
         QProcess p;
         testsupport::start_driver(p, QStringLiteral("sieve_shutdown_driver"), {dir.filePath("logs")}, dir.path());
-        QVERIFY(p.waitForStarted(5000));
-        QVERIFY2(p.waitForFinished(60000), "the tool did not end after its window closed");
+        QVERIFY(p.waitForStarted(testsupport::scaled_ms(5000)));
+        QVERIFY2(p.waitForFinished(testsupport::scaled_ms(60000)), "the tool did not end after its window closed");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 0, qPrintable(err.right(2000)));

@@ -6,6 +6,7 @@
 #include "libs/dodaz/ui_tools.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -60,7 +61,7 @@ struct Rig {
     }
     // Waits for the n-th finish report.
     bool wait_finished(int n = 1, int timeout_ms = 20000) const {
-        QDeadlineTimer dl(timeout_ms);
+        QDeadlineTimer dl(testsupport::scaled_ms(timeout_ms));
         while (finished->count() < n && !dl.hasExpired())
             QTest::qWait(5);
         return finished->count() >= n;

@@ -8,6 +8,7 @@
 #include "tests/support/cursor_sentinel.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
+#include "tests/support/time_scale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +121,7 @@ private slots:
         r.press();
         QVERIFY(!r.snr->btn_start->isEnabled());
         QCOMPARE(CursorSentinel::top(), Qt::WaitCursor);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Analysis Done. 2 files processed."));
         QCOMPARE(finished.at(0).at(0).value<QObject*>(), static_cast<QObject*>(r.snr->btn_start));
         const QStringList info = logs.texts("sieve_SNR", "info");
@@ -159,7 +160,7 @@ private slots:
         r.set_fields("2", "2", "0", "0", "100", "120", "164");
         QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
         r.press();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         QVERIFY(logs.contains("SNR Calc Range (Relative): [20:64], Offset: 100", "info"));
         QVERIFY(logs.contains("[30_Lab_1300] Deg:30 | ant1: 0.00 dB 1.0 1.0 ant2: 0.00 dB 1.0 1.0", "info"));
         QVERIFY(QFile::exists(r.out("Result_Lab_1300_Noise.png")));
@@ -244,7 +245,7 @@ private slots:
         r.press();
         QVERIFY(boxes.shown.isEmpty());
         QCOMPARE(logs.texts("sieve_SNR", "info").value(0), range);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Analysis Done. 1 files processed."));
     }
 
@@ -263,7 +264,7 @@ private slots:
         bad_name.close();
         QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
         r.press();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("No Data Processed."));
         QCOMPARE(logs.texts("sieve_SNR", "warning"),
                  (QStringList{"Invalid file: m30_Lab", "Invalid file: m30_Lab_1200"}));
@@ -293,7 +294,7 @@ private slots:
         r.add("20_Room.fifo", snrtest::peak_frames(1));
         r.add("30_Room_7.fifo", snrtest::peak_frames(1));
         r.press();
-        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), testsupport::scaled_ms(20000));
         QCOMPARE(logs.texts("sieve_SNR", "warning"), QStringList{"Invalid file: 15_Room"});
         const QString report = "Traceback (most recent call last):\n"
                                "  in StepsWorker::run\n"
@@ -334,7 +335,7 @@ private slots:
         r.form->setWindowTitle("another analyzer's progress");
         r.titles.clear();
         r.press();
-        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), testsupport::scaled_ms(20000));
         QVERIFY(seen_open); // the finish report came while the box was open
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Worker Error"));
@@ -364,7 +365,7 @@ private slots:
         tiny.words = {testsupport::fifo_word(1, 0), testsupport::fifo_word(1, 0)};
         r.add("30_Lab_1200.fifo", {tiny});
         r.press();
-        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("Error Occurred"), testsupport::scaled_ms(20000));
         const QStringList info = logs.texts("sieve_SNR", "info");
         QCOMPARE(info.mid(info.size() - 2), (QStringList{"Analysis Done. 2 files processed.", "Error Occurred"}));
         QVERIFY(QFile::exists(r.out("Result_Lab_1200_Peak.png")));
@@ -380,7 +381,7 @@ private slots:
         QDir(r.data.path()).mkpath("snr_rxPower/Result_Lab_1200_Peak.png"); // a folder in the way
         QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
         r.press();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         const QString msg = finished.at(0).at(1).toString();
         QVERIFY2(msg.startsWith("Analysis Done but Plot Failed: "), qPrintable(msg));
         QVERIFY(msg.contains("Result_Lab_1200_Peak.png"));
@@ -398,7 +399,7 @@ private slots:
         r.add("0_C_D.fifo", snrtest::peak_frames(1));
         QSignalSpy finished(r.snr, &Sieve_NoiseGain::sig_task_finished);
         r.press();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::scaled_ms(20000));
         // The name fields come from the record with the smallest angle.
         QVERIFY(QFile::exists(r.out("Result_X_Y_SNR.png")));
         QVERIFY(!QFile::exists(r.out("Result_A_B_SNR.png")));

@@ -1,6 +1,7 @@
 // The FFT file analyzer's frame CSV: which frame is saved, its columns and
 // rows, the file's name and place, and the boxes and log lines of a save.
 #include "spectralab_fixture.h"
+#include "tests/support/time_scale.h"
 
 #include <QFile>
 #include <QTest>
@@ -237,7 +238,7 @@ private slots:
         w.chk_frameByFrame->setChecked(false);
         w.lineE_nextFrameIdx->setText(QStringLiteral("0"));
         w._on_run_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(w.current_frame_idx > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.current_frame_idx > 0, testsupport::scaled_ms(3000));
         const std::int64_t before = w.current_frame_idx;
         w._on_save_clicked();
         QVERIFY(w.current_frame_idx >= before + 2); // ticks ran inside the box

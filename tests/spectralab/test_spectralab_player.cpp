@@ -2,6 +2,7 @@
 // mode and in auto play with the 100 ms timer, pausing, and what bad fields,
 // bad captures and failing frames do.
 #include "spectralab_fixture.h"
+#include "tests/support/time_scale.h"
 
 #include <QTest>
 
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(f.logs(QStringLiteral("info")).last(), QStringLiteral("Starting Auto Play..."));
         QVERIFY(drawn_frames(f).isEmpty()); // the first tick draws the first frame
 
-        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), testsupport::scaled_ms(15000));
         QVERIFY(!f.w->play_timer->isActive());
         QCOMPARE(drawn_frames(f), range_list(1, 49));
         QCOMPARE(f.logs(QStringLiteral("info")).last(), QStringLiteral("Finished Auto Play."));
@@ -147,7 +148,7 @@ private slots:
         f.log.clear();
         f.w->_on_run_clicked();
         QCOMPARE(f.logs(QStringLiteral("info")), QStringList{QStringLiteral("Starting Auto Play...")});
-        QTRY_VERIFY_WITH_TIMEOUT(drawn_frames(f).size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn_frames(f).size() >= 2, testsupport::scaled_ms(5000));
         f.w->chk_frameByFrame->setChecked(true); // pauses whatever the box says
         f.w->_on_run_clicked();
         QVERIFY(!f.w->play_timer->isActive());
@@ -247,7 +248,8 @@ private slots:
                 QCOMPARE(f.w->lineE_nextFrameIdx->text(), QStringLiteral("0"));
             } else {
                 QCOMPARE(f.logs(QStringLiteral("info")).last(), QStringLiteral("Starting Auto Play..."));
-                QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), 3000);
+                QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")),
+                                         testsupport::scaled_ms(3000));
                 QVERIFY(!f.w->play_timer->isActive());
             }
             QVERIFY(f.snr_lines().isEmpty());
@@ -274,11 +276,11 @@ private slots:
         f.w->chk_frameByFrame->setChecked(false);
         f.w->lineE_nextFrameIdx->setText(QStringLiteral("0"));
         f.w->_on_run_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), testsupport::scaled_ms(3000));
         Picker picker(QString{});
         f.w->_browse_menu();
         QVERIFY(f.w->play_timer->isActive()); // the pick does not stop the timer
-        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), testsupport::scaled_ms(3000));
         QVERIFY(!f.w->play_timer->isActive());
         QCOMPARE(f.w->lineE_nextFrameIdx->text(), QStringLiteral("1"));
     }
@@ -290,9 +292,9 @@ private slots:
         f.w->chk_frameByFrame->setChecked(false);
         f.fields(QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("48"));
         f.w->_on_run_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), testsupport::scaled_ms(3000));
         f.w->chirpNum = 1000; // more spectra than the frame holds: the parser refuses
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->play_timer->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->play_timer->isActive(), testsupport::scaled_ms(3000));
         QTest::qWait(300);
         const QStringList errors = f.logs(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
@@ -324,11 +326,11 @@ private slots:
         f.w->chk_frameByFrame->setChecked(false);
         f.w->lineE_nextFrameIdx->setText(QStringLiteral("45"));
         f.w->_on_run_clicked();
-        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn_frames(f).isEmpty(), testsupport::scaled_ms(3000));
         QVERIFY(f.w->ui->close());
         QVERIFY(f.w->ui->isHidden());
         QVERIFY(f.w->play_timer->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(QStringLiteral("Finished Auto Play.")), testsupport::scaled_ms(3000));
         QCOMPARE(f.w->lab_currentFrameIdx->text(), QStringLiteral("Current Frame=49"));
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 // Waiting in a test while the event loop runs: for a condition, or for a time.
+#include "tests/support/time_scale.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -7,12 +9,14 @@
 
 namespace testsupport {
 
-// Runs the event loop until pred holds or the time is up; pred's last answer.
+// Runs the event loop until pred holds or the (scaled) time is up; pred's
+// last answer.
 inline bool wait_for(const std::function<bool()>& pred, int timeout_ms = 5000) {
+    const int limit = scaled_ms(timeout_ms);
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > timeout_ms)
+        if (t.elapsed() > limit)
             return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);

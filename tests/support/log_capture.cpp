@@ -1,6 +1,7 @@
 #include "tests/support/log_capture.h"
 
 #include "libs/zazarude/app_logging.h"
+#include "tests/support/time_scale.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,7 +63,7 @@ int LogCapture::count(const QString& text, const QString& level) const {
 }
 
 bool LogCapture::wait_for(const QString& text, int timeout_ms) const {
-    QDeadlineTimer dl(timeout_ms);
+    QDeadlineTimer dl(scaled_ms(timeout_ms));
     while (!dl.hasExpired()) {
         if (contains(text))
             return true;

@@ -1,5 +1,7 @@
 #include "tests/support/sim_module.h"
 
+#include "tests/support/time_scale.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -34,9 +36,9 @@ SimModule::SimModule(const QStringList& extra_args) {
             ::_exit(1);
     });
     proc_.start(simmodule_path(), args);
-    if (!proc_.waitForStarted(5000))
+    if (!proc_.waitForStarted(scaled_ms(5000)))
         throw std::runtime_error("simmodule did not start: " + proc_.errorString().toStdString());
-    QDeadlineTimer dl(5000);
+    QDeadlineTimer dl(scaled_ms(5000));
     QByteArray out;
     while (!out.contains('\n') && !dl.hasExpired()) {
         proc_.waitForReadyRead(100);
@@ -51,7 +53,7 @@ SimModule::SimModule(const QStringList& extra_args) {
 SimModule::~SimModule() {
     if (proc_.state() != QProcess::NotRunning) {
         control("quit");
-        if (!proc_.waitForFinished(2000)) {
+        if (!proc_.waitForFinished(scaled_ms(2000))) {
             proc_.kill();
             proc_.waitForFinished(2000);
         }
@@ -91,7 +93,7 @@ QStringList SimModule::commands() const {
 }
 
 bool SimModule::wait_until(const std::function<bool(const QByteArray&)>& pred, int timeout_ms) const {
-    QDeadlineTimer dl(timeout_ms);
+    QDeadlineTimer dl(scaled_ms(timeout_ms));
     while (!dl.hasExpired()) {
         if (pred(received()))
             return true;
@@ -107,14 +109,14 @@ bool SimModule::wait_for_bytes(int count, int timeout_ms) const {
 
 void SimModule::control(const QByteArray& line) {
     proc_.write(line + "\n");
-    proc_.waitForBytesWritten(1000);
+    proc_.waitForBytesWritten(scaled_ms(1000));
 }
 
 void SimModule::say(const QString& line) { control("say " + line.toUtf8()); }
 void SimModule::raw(const QByteArray& bytes) { control("raw " + bytes.toHex()); }
 void SimModule::close_port() {
     control("close");
-    proc_.waitForFinished(2000);
+    proc_.waitForFinished(scaled_ms(2000));
 }
 void SimModule::stop_streams() { control("stop"); }
 
