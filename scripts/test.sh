@@ -15,4 +15,4 @@ cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DHALVIX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-asan" -j"$(nproc)"
 cd "$here/build-asan"
-ctest --output-on-failure -j"$(nproc)" --timeout 3000 -LE sanitizer_slow "$@"
+ctest --output-on-failure -j"$(nproc)" --timeout 3000 "$@"

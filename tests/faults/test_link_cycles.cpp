@@ -1,7 +1,9 @@
-// 200 connects and disconnects while the module streams, with every view
-// open and every recorder on: nothing recorded is lost or doubled, no thread
-// is destroyed while running, and memory comes back to its level.
+// 200 connects and disconnects while the module streams (a share of them in
+// the slower sanitizer build), with every view open and every recorder on:
+// nothing recorded is lost or doubled, no thread is destroyed while running,
+// and memory comes back to its level.
 #include "tests/faults/faults_fixture.h"
+#include "tests/support/time_scale.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -20,7 +22,8 @@ private slots:
         rig.send("livemix 1000000000 100000000 16 1000\r");
         QVERIFY(rig.wait([&] { return rig.probe.loc > 100; }, 5000));
         qint64 rss_warm = 0;
-        for (int i = 0; i < 200; ++i) {
+        const int cycles = testsupport::soak_count(200);
+        for (int i = 0; i < cycles; ++i) {
             rig.disconnect();
             QVERIFY(!rig.hub->connected);
             QVERIFY2(rig.connect_to(live.sim->port()), qPrintable(QString::number(i)));
@@ -33,7 +36,7 @@ private slots:
         }
         rig.settle(300);
         const qint64 rss_end = faults::rss_kib();
-        qInfo("resident memory after 20 cycles %lld KiB, after 200 %lld KiB", rss_warm, rss_end);
+        qInfo("resident memory after 20 cycles %lld KiB, after %d %lld KiB", rss_warm, cycles, rss_end);
         QVERIFY(rig.probe.loc > 1000);
         rig.disconnect();
         faults::recordings_match(rig);

@@ -3,6 +3,7 @@
 // recorder on. The tool keeps running and every line the views were handed
 // is in the recordings.
 #include "tests/faults/faults_fixture.h"
+#include "tests/support/time_scale.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -101,13 +102,15 @@ private slots:
         recordings_match(rig);
     }
 
-    // 100,000 lines handed to the port in one write.
+    // 100,000 lines handed to the port in one write (a share of them in the
+    // slower sanitizer build).
     void burst() {
         QVERIFY(live.start(true));
         auto& rig = *live.rig;
-        rig.send("burst 100000\r");
-        QVERIFY(live.done(QStringLiteral("burst 100000"), 50000));
-        QCOMPARE(rig.probe.loc, qint64(100000));
+        const QString burst = QStringLiteral("burst ") + QString::number(testsupport::soak_count(100000));
+        rig.send((burst + u'\r').toUtf8());
+        QVERIFY(live.done(burst, 50000));
+        QCOMPARE(rig.probe.loc, qint64(testsupport::soak_count(100000)));
         for (qsizetype i = 0; i < rig.probe.loc_lines.size(); i += 9973)
             QVERIFY(rig.probe.loc_lines.at(i).startsWith(QStringLiteral("[LOC2D] ap0 org fn=%1 ").arg(i)));
         QVERIFY(rig.probe.max_in_flight < 20000);

@@ -21,4 +21,11 @@ inline int scaled_ms(int ms) {
     return ms * time_scale();
 }
 
+// How much of a soak's workload (cycles, lines of a burst) a test runs: all
+// of it normally, a 1/scale share where everything runs scale times slower,
+// so the soak still runs there within its time.
+inline int soak_count(int n) {
+    return n / time_scale() > 0 ? n / time_scale() : 1;
+}
+
 } // namespace testsupport
