@@ -21,6 +21,10 @@ function(halvix_test name)
   math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${HALVIX_TEST_TIME_SCALE}")
   set(_env QT_QPA_PLATFORM=offscreen HALVIX_UI_DIR=${CMAKE_BINARY_DIR}/bin/ui HALVIX_SIMMODULE=$<TARGET_FILE:simmodule>
       HALVIX_NO_OPENGL=1 HALVIX_TEST_TIME_SCALE=${HALVIX_TEST_TIME_SCALE})
+  # Qt Test ends a test function after 5 minutes of its own; CTest's limit,
+  # scaled for slower builds, is the one that holds.
+  math(EXPR _function_ms "${A_TIMEOUT} * 1000")
+  list(APPEND _env QTEST_FUNCTION_TIMEOUT=${_function_ms})
   if(HALVIX_SANITIZE)
     list(APPEND _env ${HALVIX_SANITIZER_ENV})
   endif()

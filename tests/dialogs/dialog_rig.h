@@ -8,6 +8,7 @@
 #include "dialogs/powerWalk.h"
 #include "dialogs/toneBurst.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 #include "tests/support/wire_bytes.h"
 
 #include <QByteArray>
@@ -44,24 +45,25 @@ inline QString times(const QList<WireByte>& w) {
 // One configured press on the wire: the reset at the press, the command's
 // bytes together 500 ms later, the value typed from 620 ms on at 5 ms a
 // character and ended by one carriage return (nothing after an empty value).
-// The bounds leave room for a reset or a read that a loaded machine delays;
-// the exact 500 ms is shown at the signals.
+// The bounds leave room for a reset or a read that a loaded machine delays
+// (more room in slower builds, lower bounds as they are); the exact 500 ms is
+// shown at the signals.
 inline void check_one_press(const QList<WireByte>& w, const QByteArray& cmd, const QByteArray& value) {
     const QByteArray want = "\x1a" + cmd + value + (value.isEmpty() ? QByteArray() : QByteArray("\r"));
     QCOMPARE(bytes_of(w), want);
     const double t0 = w[0].t_ms;
     const double t_cmd = w[1].t_ms - t0;
-    QVERIFY2(t_cmd >= 400 && t_cmd < 900, qPrintable(times(w)));
+    QVERIFY2(t_cmd >= 400 && t_cmd < 400 + testsupport::scaled_ms(500), qPrintable(times(w)));
     QCOMPARE(w[qsizetype(cmd.size())].t_ms, w[1].t_ms);
     if (value.isEmpty())
         return;
     const qsizetype v0 = 1 + cmd.size();
     const double t_value = w[v0].t_ms - t0;
-    QVERIFY2(t_value >= 500 && t_value < 1100, qPrintable(times(w)));
+    QVERIFY2(t_value >= 500 && t_value < 500 + testsupport::scaled_ms(600), qPrintable(times(w)));
     QVERIFY2(w[v0].t_ms - w[1].t_ms >= 60, qPrintable(times(w)));
     const double span = w.last().t_ms - w[v0].t_ms; // the characters, then the carriage return
     const double nominal = 5.0 * double(value.size());
-    QVERIFY2(span >= nominal - 10 && span < nominal + 150, qPrintable(times(w)));
+    QVERIFY2(span >= nominal - 10 && span < nominal + testsupport::scaled_ms(150), qPrintable(times(w)));
 }
 
 // Index of the first byte at or after `from` equal to c, or -1.

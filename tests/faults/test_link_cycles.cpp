@@ -18,8 +18,10 @@ private slots:
     void cycles_while_streaming() {
         QVERIFY(live.start(false));
         auto& rig = *live.rig;
-        // Endless at 1000 location lines a second, with frames and detections.
-        rig.send("livemix 1000000000 100000000 16 1000\r");
+        // Endless at 1000 location lines a second (a share of that in the
+        // slower sanitizer build), with frames and detections.
+        const int rate = testsupport::soak_count(1000);
+        rig.send("livemix 1000000000 100000000 16 " + QByteArray::number(rate) + "\r");
         QVERIFY(rig.wait([&] { return rig.probe.loc > 100; }, 5000));
         qint64 rss_warm = 0;
         const int cycles = testsupport::soak_count(200);
@@ -37,10 +39,14 @@ private slots:
         rig.settle(300);
         const qint64 rss_end = faults::rss_kib();
         qInfo("resident memory after 20 cycles %lld KiB, after %d %lld KiB", rss_warm, cycles, rss_end);
-        QVERIFY(rig.probe.loc > 1000);
+        QVERIFY(rig.probe.loc > rate);
         rig.disconnect();
         faults::recordings_match(rig);
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory in quarantine, so resident memory
+        // grows there whatever the tool does; its leak check stands in.
         QVERIFY(rss_end - rss_warm < 48 * 1024);
+#endif
         QCOMPARE(faults::qt_warnings(), QStringList());
     }
 };
