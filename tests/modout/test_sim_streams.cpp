@@ -198,9 +198,15 @@ private slots:
         const Usage after = usage(sim.pid());
         const double cpu = (after.cpu_s - before.cpu_s) / (double(t.elapsed()) / 1000.0);
         qInfo("cpu %.1f %%, resident %lld -> %lld KiB", cpu * 100, before.rss_kib, after.rss_kib);
-        QVERIFY2(cpu < 0.05, qPrintable(QStringLiteral("%1 % of a core").arg(cpu * 100, 0, 'f', 1)));
+        // The sanitizer build's module costs more for the same work.
+        QVERIFY2(cpu < 0.05 * testsupport::time_scale(),
+                 qPrintable(QStringLiteral("%1 % of a core").arg(cpu * 100, 0, 'f', 1)));
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory in quarantine, so resident memory
+        // grows there whatever the module does; its leak check stands in.
         QVERIFY2(after.rss_kib - before.rss_kib < 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(after.rss_kib - before.rss_kib)));
+#endif
     }
 
     // A test killed at its time limit leaves no module behind.
