@@ -11,6 +11,7 @@
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/tool_window.h"
 #include "libs/dodaz/ui_tools.h"
+#include "libs/zazarude/fileMg.h"
 #include "libs/zazarude/app_logging.h"
 #include "libs/zazarude/serialWorker.h"
 #include "workers/laneKit.h"
@@ -172,11 +173,8 @@ void FlashLoader::forget_image() {
 
 void FlashLoader::load_image(const QString& path) {
     const QFileInfo fi(path);
-    // The last extension; a dot that leads the name starts a hidden name, not
-    // an extension, so ".bin" has none (QFileInfo::suffix() would say "bin").
-    const QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    // Not QFileInfo::suffix(), which says "bin" for the hidden name ".bin".
+    const QString ext = zazarude::fileMg::last_extension(fi.fileName()).mid(1).toLower();
     if (ext != QLatin1String("bin") && ext != QLatin1String("hex")) {
         // The field names the image that Update would flash.
         lineE_path->setText(_image_path);

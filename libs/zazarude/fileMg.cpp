@@ -122,13 +122,17 @@ QString write_error_text(const QIODevice& device, int err) {
     return err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : device.errorString();
 }
 
+QString last_extension(const QString& file_name) {
+    const qsizetype dot = file_name.lastIndexOf(u'.');
+    return dot > 0 ? file_name.mid(dot) : QString();
+}
+
 QString backup_destination(const QString& src, const QString& folder) {
     const QFileInfo fi(src);
     const QDir dir(folder);
     const QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    const QString ext = last_extension(name);
+    const QString stem = name.chopped(ext.size());
     for (int n = 0;; ++n) {
         const QString candidate = dir.filePath(n == 0 ? name : stem + u'-' + QString::number(n) + ext);
         const QFileInfo c(candidate);

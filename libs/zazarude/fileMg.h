@@ -36,6 +36,10 @@ QString backup_destination(const QString& src, const QString& folder);
 // a full disk cuts short leaves the device's own text at "Unknown error".
 QString write_error_text(const QIODevice& device, int err);
 
+// The name's last extension with its dot ("b.log" gives ".log"); none when the
+// only dot leads the name (".log" is a hidden name, not an extension).
+QString last_extension(const QString& file_name);
+
 // True when the name starts with the prefix and ends with the suffix.
 bool is_matching_fileName(const QString& name, const QString& prefix, const QString& suffix);
 
