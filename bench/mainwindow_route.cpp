@@ -3,6 +3,11 @@
 // (offscreen platform; the views' plot timers run between batches).
 //
 //   mainwindow_route [seconds per figure, default 3] [views to open: any of P, R, A; default PRA]
+//   mainwindow_route session [views, default P]
+// The session mode feeds accepted lines without end and prints the cost per
+// line over the first 50,000 results and over 50,000 after the millionth: a
+// view whose cost grows with the session shows it there (location log off,
+// so the disk does not hide it).
 // Run with stderr sent to a file or /dev/null: every line is logged at info.
 #include "app/consoleHub.h"
 #include "libs/dodaz/AppCore.h"
@@ -17,6 +22,7 @@
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -77,6 +83,45 @@ Figure run(ConsoleHub& hub, const QStringList& lines, double seconds) {
     return {double(n) / total, double(n) / (total - double(in_events) / 1e9), n};
 }
 
+// Microseconds per line over lines [from, from + count) of a stream of
+// accepted lines, event loop passes included, as in run().
+struct Stretch {
+    long long from, count;
+    double us_per_line = 0.0, us_inside = 0.0;
+};
+
+void session(ConsoleHub& hub, const QStringList& lines, std::vector<Stretch>& stretches) {
+    long long n = 0;
+    QElapsedTimer t;
+    qint64 last_pass = 0;
+    t.start();
+    for (Stretch& s : stretches) {
+        while (n < s.from) {
+            hub.on_line(lines[int(n % lines.size())]);
+            if (++n % 20 == 0 && t.nsecsElapsed() - last_pass >= 10'000'000) {
+                QCoreApplication::processEvents();
+                last_pass = t.nsecsElapsed();
+            }
+        }
+        const qint64 start = t.nsecsElapsed();
+        qint64 in_events = 0;
+        while (n < s.from + s.count) {
+            hub.on_line(lines[int(n % lines.size())]);
+            if (++n % 20 == 0) {
+                const qint64 now = t.nsecsElapsed();
+                if (now - last_pass >= 10'000'000) {
+                    QCoreApplication::processEvents();
+                    last_pass = t.nsecsElapsed();
+                    in_events += last_pass - now;
+                }
+            }
+        }
+        const double ns = double(t.nsecsElapsed() - start);
+        s.us_per_line = ns / 1e3 / double(s.count);
+        s.us_inside = (ns - double(in_events)) / 1e3 / double(s.count);
+    }
+}
+
 void print(const char* what, const Figure& f) {
     std::printf("%-30s %9.0f lines/s overall, %9.0f lines/s inside on_line (%lld lines)\n", what, f.overall,
                 f.routing, f.lines);
@@ -88,13 +133,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HALVIX_NO_OPENGL", "1");
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const bool session_mode = argc > 1 && QByteArray(argv[1]) == "session";
+    const double seconds = argc > 1 && !session_mode ? std::atof(argv[1]) : 3.0;
     testsupport::TempCwd cwd;
     ConsoleHub hub;
     hub.ui->show();
     auto* core = hub.core();
-    // Which views to open (P, R, A); all three unless told.
-    const QByteArray views = argc > 2 ? QByteArray(argv[2]) : QByteArray("PRA");
+    // Which views to open (P, R, A); all three unless told (the 2-D view alone in the session mode).
+    const QByteArray views = argc > 2 ? QByteArray(argv[2]) : session_mode ? QByteArray("P") : QByteArray("PRA");
     if (views.contains('P'))
         core->open_dialog<PlaneFix>(QStringLiteral("PlaneFix"), false, true);
     if (views.contains('R'))
@@ -109,6 +155,19 @@ int main(int argc, char** argv) {
     for (const QString& l : mix)
         if (l.startsWith(QStringLiteral("[LOC2D] ap0 org")) || l.startsWith(QStringLiteral("[LOC2D] ap0 asmt")))
             accepted << l;
+
+    if (session_mode) {
+        hub.chk_locationLog->setChecked(false);
+        QCoreApplication::processEvents();
+        std::vector<Stretch> stretches{{0, 50'000}, {1'000'000, 50'000}};
+        session(hub, accepted, stretches);
+        for (const Stretch& s : stretches)
+            std::printf("results %7lld..%7lld: %6.2f us per accepted line (%6.2f inside on_line), views %s\n", s.from,
+                        s.from + s.count, s.us_per_line, s.us_inside, views.constData());
+        std::printf("late / early: %.2fx\n", stretches[1].us_per_line / stretches[0].us_per_line);
+        hub.ui->close();
+        return 0;
+    }
 
     run(hub, mix, 0.5); // warm-up
     print("module mix (half accepted):", run(hub, mix, seconds));

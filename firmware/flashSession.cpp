@@ -3,10 +3,12 @@
 #include "firmware/flashProtocol.h"
 #include "libs/zazarude/app_logging.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -41,6 +43,12 @@ bool FlashSession::wait_ack(double timeout) const {
     look.setTimerType(Qt::PreciseTimer);
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
+    // The looks keep to fixed times from the start of the wait (50, 100,
+    // 150 ms, ...): a look that came late does not move the later ones, and
+    // one held up past several of those times skips them rather than
+    // looking again at once.
+    QElapsedTimer clock;
+    qint64 slot = 1;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
         if (_ack_ok.load()) {
             result = true;
@@ -48,10 +56,13 @@ bool FlashSession::wait_ack(double timeout) const {
         } else if (stopping()) {
             loop.quit();
         } else {
-            look.start(LOOK_INTERVAL_MS);
+            const qint64 now = clock.elapsed();
+            slot = std::max(slot + 1, now / LOOK_INTERVAL_MS + 1);
+            look.start(int(slot * LOOK_INTERVAL_MS - now));
         }
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    clock.start();
     look.start(LOOK_INTERVAL_MS);
     limit.start(limit_ms);
     loop.exec();

@@ -250,15 +250,23 @@ void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
         collect_points(data, n, n_src, what, clusters, fresh);
 
     for (int i = 0; i < n; ++i) {
-        QList<QPointF> pts = series[i]->points();
-        const bool added = fresh[std::size_t(i)].has_value();
-        if (added)
-            pts.append(*fresh[std::size_t(i)]);
-        const qsizetype excess = std::clamp<qsizetype>(pts.size() + 1 - _max_points, 0, pts.size());
-        if (excess > 0)
-            pts.remove(0, excess);
-        if (added || excess > 0)
-            series[i]->replace(pts);
+        const std::optional<QPointF>& point = fresh[std::size_t(i)];
+        const QList<QPointF> old = series[i]->points();
+        const qsizetype total = old.size() + (point ? 1 : 0);
+        const qsizetype excess = std::clamp<qsizetype>(total + 1 - _max_points, 0, total);
+        if (!point && excess == 0)
+            continue;
+        // A new list sized to the trail: the series shares the list it was
+        // given, and growing a shared list keeps the room its trims freed at
+        // the front, so one edited in place would grow by a point per result
+        // for as long as the session runs.
+        QList<QPointF> pts;
+        pts.reserve(total - excess);
+        for (qsizetype k = std::min(excess, old.size()); k < old.size(); ++k)
+            pts.append(old.at(k));
+        if (point && excess <= old.size())
+            pts.append(*point);
+        series[i]->replace(pts);
     }
 
     for (int i = n; i < n_allow; ++i) {

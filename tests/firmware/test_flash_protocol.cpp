@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <stdexcept>
 #include <thread>
@@ -140,15 +141,23 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<int>("min_ms");
         QTest::addColumn<int>("max_ms");
-        // Found at the look after it arrived, never sooner than the first look.
-        // The upper bounds only tell a found answer from a waited-out time-out:
-        // a loaded machine may deliver any timer late.
-        QTest::newRow("ack at 30 ms found at the 50 ms look") << 30 << 2.0 << true << 48 << 1500;
-        QTest::newRow("ack at 120 ms found at the 150 ms look") << 120 << 2.0 << true << 145 << 1500;
-        QTest::newRow("no ack within the time-out") << -1 << 0.3 << false << 295 << 1500;
-        QTest::newRow("time-out truncated to whole ms") << -1 << 0.2509 << false << 245 << 1500;
-        QTest::newRow("ack after the time-out") << 400 << 0.3 << false << 295 << 1500;
-        QTest::newRow("zero time-out") << 10 << 0.0 << false << 0 << 1500;
+        QTest::addColumn<int>("busy_ms"); // the waiting thread held up this long at the start
+        // Found at a look after it arrived, never sooner than the first look
+        // at 50 ms. On an idle machine that is the next look at a multiple of
+        // 50 ms; a loaded one may deliver any look late, and a look due
+        // before the answer can then be the one that finds it, so the lower
+        // bounds are the answer's own time and the first look's. The upper
+        // bounds only tell a found answer from a waited-out time-out.
+        QTest::newRow("ack at 30 ms found at the 50 ms look") << 30 << 2.0 << true << 48 << 1500 << 0;
+        QTest::newRow("ack at 120 ms found at a look after it") << 120 << 2.0 << true << 120 << 1500 << 0;
+        QTest::newRow("no ack within the time-out") << -1 << 0.3 << false << 295 << 1500 << 0;
+        QTest::newRow("time-out truncated to whole ms") << -1 << 0.2509 << false << 245 << 1500 << 0;
+        QTest::newRow("ack after the time-out") << 400 << 0.3 << false << 295 << 1500 << 0;
+        QTest::newRow("zero time-out") << 10 << 0.0 << false << 0 << 1500 << 0;
+        // Looks held up past the times of later ones: the wait looks again
+        // at the next of its times, and its time-out still holds.
+        QTest::newRow("first look held up to 170 ms, ack at 180 ms") << 180 << 2.0 << true << 180 << 1500 << 170;
+        QTest::newRow("looks held up, no ack within the time-out") << -1 << 0.3 << false << 295 << 1500 << 170;
     }
     void waits() {
         QFETCH(int, ack_after_ms);
@@ -156,12 +165,15 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, min_ms);
         QFETCH(int, max_ms);
+        QFETCH(int, busy_ms);
         FlashSession s(test_log());
         std::optional<LateAck> late;
         QElapsedTimer t;
         t.start();
         if (ack_after_ms >= 0)
             late.emplace(s, ack_after_ms);
+        if (busy_ms > 0) // runs inside the wait's own event loop, before its first look
+            QTimer::singleShot(0, [busy_ms] { std::this_thread::sleep_for(std::chrono::milliseconds(busy_ms)); });
         const bool got = s.wait_ack(timeout);
         const qint64 took = t.elapsed();
         QCOMPARE(got, result);
