@@ -1,6 +1,7 @@
 // PNG charts: size and dpi of each kind drawn in a job thread, landmark
-// pixels (axis line, series colours, inverted X, gaps), series order, the
-// description's refusals, the CJK font and whole-or-nothing saves.
+// pixels (axis line, series colours, inverted X, gaps, the last fixed tick,
+// each subplot's Y label), series order, the description's refusals, the CJK
+// font and whole-or-nothing saves.
 #include "libs/zazarude/chart.h"
 #include "libs/zazarude/chartRender.h"
 #include "tests/chart/readonly_dir.h"
@@ -50,6 +51,16 @@ bool line_at(const QImage& img, QPointF p, const QColor& c) {
         if (near(at(img, p + QPointF(0, dy)), c, 12))
             return true;
     return false;
+}
+
+// Dark pixels within r.
+int ink(const QImage& img, const QRectF& r) {
+    int n = 0;
+    const QRect px = r.toRect();
+    for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
 }
 
 // Runs `fn` in a thread of its own, as an analyzer step does; rethrows its failure.
@@ -383,6 +394,97 @@ private slots:
         const QPointF mark(pan.area.left() - 2, pan.to_pixel(-80, 0.2).y());
         QCOMPARE(at(with.render(200), mark), QColor(Qt::black));
         QVERIFY(near(at(without.render(200), mark), Qt::white, 0));
+    }
+
+    // Fixed ticks run to the end of their axis: the last tick is marked and
+    // labelled, as the analyzers' charts need it.
+    void last_fixed_tick_data() {
+        QTest::addColumn<int>("kind"); // 0: three stacked subplots, ticks on the middle one; 1: scatter; 2: lines
+        QTest::addColumn<bool>("on_x");
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<QList<double>>("ticks");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("SNR, peak and noise: Degree to 90, inverted")
+            << 2 << true << true << QList<double>{10, -90, 90} << "90";
+        QTest::newRow("field of view: X to 12, inverted") << 1 << true << true << QList<double>{1, -12, 12} << "12";
+        QTest::newRow("field of view: Z to 21") << 1 << false << false << QList<double>{1, 0, 21} << "21";
+        QTest::newRow("distance/angle: Angle subplot to 60")
+            << 0 << false << false << QList<double>{10, -60, 60} << "60";
+    }
+    void last_fixed_tick() {
+        QFETCH(int, kind);
+        QFETCH(bool, on_x);
+        QFETCH(bool, inverted);
+        QFETCH(QList<double>, ticks);
+        QFETCH(QString, last);
+        const std::vector<double> triple(ticks.begin(), ticks.end());
+        const ChartAxis axis(0, 0, false, triple);
+        QCOMPARE(axis.major().back(), triple[2]);
+        QCOMPARE(axis.label(axis.major().back()), last);
+
+        Description d;
+        d.set_series(QStringLiteral("a"), {0, 1, 2}, {3, 1, 2});
+        d.set_series(QStringLiteral("b"), {0, 1, 2}, {1, 2, 3});
+        d.set_series(QStringLiteral("c"), {0, 1, 2}, {1, 2, 3});
+        if (on_x)
+            d.set("xtick", triple);
+        else if (kind == 0)
+            d.set("ytick", {{0, 0, 0}, triple, {0, 0, 0}});
+        else
+            d.set("ytick", triple);
+        if (inverted)
+            d.set("x-invert", "True");
+        const Figure fig = kind == 0 ? plot_nx1_subplots(d, 3) : kind == 1 ? plot_scatter(d) : plot_plotMultiSeries(d);
+        const double dpi = 200, s = dpi / 72; // pixels per point
+        const QImage img = fig.render(dpi);
+        const auto pan = fig.panels(dpi)[kind == 0 ? 1 : 0];
+        const QRectF a = pan.area;
+        QRectF mark, text;
+        if (on_x) {
+            const double x = std::round(pan.to_pixel(triple[2], pan.y_lo).x());
+            QCOMPARE(x, inverted ? a.left() : a.right());
+            mark = QRectF(x, a.bottom() + 2 * s, 1, 1);
+            text = QRectF(x - 3 * s, a.bottom() + 8 * s, 6 * s, 8 * s);
+        } else {
+            const double y = std::round(pan.to_pixel(pan.x_lo, triple[2]).y());
+            QCOMPARE(y, a.top());
+            mark = QRectF(a.left() - 2 * s, y, 1, 1);
+            text = QRectF(a.left() - 14 * s, y - 2 * s, 6 * s, 4 * s);
+        }
+        QCOMPARE(at(img, mark.topLeft()), QColor(Qt::black));
+        QVERIFY2(ink(img, text) > 10, "no label at the last tick");
+    }
+
+    // Each stacked subplot carries its own Y label: the strip left of a
+    // subplot is drawn as when every label is that subplot's.
+    void each_subplot_has_its_own_label_data() {
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("distance/angle") << QStringList{"Distance", "Angle", "Power_r"};
+        QTest::newRow("base file") << QStringList{"Distance", "Angle"};
+        QTest::newRow("angle comparison") << QStringList{"raw angle0", "clst angle0"};
+    }
+    void each_subplot_has_its_own_label() {
+        QFETCH(QStringList, labels);
+        const int rows = int(labels.size());
+        const auto chart = [&](const QStringList& ylabel) {
+            Description d;
+            for (int r = 0; r < rows; ++r)
+                d.set_series(QStringLiteral("s%1").arg(r), {1, 2, 3});
+            d.set("ylabel", ylabel);
+            return plot_nx1_subplots(d, rows);
+        };
+        const auto all = [&](const QString& one) { return chart(QStringList(rows, one)); };
+        const Figure fig = chart(labels);
+        const QImage img = fig.render(100);
+        const auto panels = fig.panels(100);
+        for (int r = 0; r < rows; ++r) {
+            const QRectF a = panels[size_t(r)].area;
+            const QRect strip(0, int(a.top()), int(a.left()) - 2, int(a.height()));
+            const QImage own = all(labels[r]).render(100).copy(strip);
+            QVERIFY(own != all(labels[(r + 1) % rows]).render(100).copy(strip)); // the label shows in the strip
+            QVERIFY2(img.copy(strip) == own,
+                     qPrintable(QStringLiteral("subplot %1 is not labelled %2").arg(QString::number(r), labels[r])));
+        }
     }
 
     // Chinese titles are drawn from the CJK face.

@@ -278,6 +278,8 @@ private slots:
         const qint64 all = qint64(4) << 20, small = 64 << 10;
         QTest::newRow("1 MiB") << mib << QByteArray("\n") << all << true;
         QTest::newRow("1 MiB and CRLF, small reads") << mib << QByteArray("\r\n") << small << true;
+        QTest::newRow("1 MiB and CRLF, a read ending between the CR and the LF")
+            << mib << QByteArray("\r\n") << qint64(mib) + 1 << true;
         QTest::newRow("1 MiB + 1") << mib + 1 << QByteArray("\n") << all << false;
         QTest::newRow("1 MiB + 1 and CRLF, small reads") << mib + 1 << QByteArray("\r\n") << small << false;
         QTest::newRow("1.5 MiB") << mib * 3 / 2 << QByteArray("\n") << all << false;

@@ -1,11 +1,14 @@
 // The compare job: a base table charted per AP and compared with the other
 // tables of a folder, on a real step worker.
+#include "libs/zazarude/chart.h"
 #include "libs/zazarude/table.h"
 #include "sheet_rig.h"
 #include "tests/support/box_recorder.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
+#include <QMutex>
 #include <QPushButton>
 #include <cmath>
 
@@ -15,25 +18,54 @@ using sheettest::title;
 
 namespace {
 
+// Row i of a column of table number `table`. A cluster's x and z differ, and
+// differ from table to table, so a chart that swaps them or takes one table
+// for another shows other values.
+double cell(int table, const QString& ap, const QString& suffix, int i) {
+    if (suffix.endsWith("a0"))
+        return std::sin(i * 0.1) * 40;
+    const double base = suffix == "_clst_x0" ? -300 + 50 * table : suffix == "_clst_z0" ? 2000 - 50 * table : 500;
+    return base + 10 * i + (ap == "ap1") * 7;
+}
+
+std::vector<double> column(int table, const QString& ap, const QString& suffix, int rows) {
+    std::vector<double> v;
+    for (int i = 0; i < rows; ++i)
+        v.push_back(cell(table, ap, suffix, i));
+    return v;
+}
+
 // A location table of `rows` rows with the columns the compare job reads,
 // less the ones named in `without`.
-QByteArray location_csv(int rows, const QStringList& without = {}) {
+QByteArray location_csv(int rows, const QStringList& without = {}, int table = 0) {
     zazarude::Table t;
     std::vector<double> frame;
     for (int i = 0; i < rows; ++i)
         frame.push_back(i);
     t.set_column("frame", frame);
     for (const QString ap : {"ap0", "ap1"})
-        for (const QString s : {"_raw_r0", "_clst_r0", "_raw_a0", "_clst_a0", "_clst_x0", "_clst_z0"}) {
-            if (without.contains(ap + s))
-                continue;
-            std::vector<double> v;
-            for (int i = 0; i < rows; ++i)
-                v.push_back(s.endsWith("a0") ? std::sin(i * 0.1) * 40 : 500 + 10 * i + (ap == "ap1") * 7);
-            t.set_column(ap + s, v);
-        }
+        for (const QString s : {"_raw_r0", "_clst_r0", "_raw_a0", "_clst_a0", "_clst_x0", "_clst_z0"})
+            if (!without.contains(ap + s))
+                t.set_column(ap + s, column(table, ap, s, rows));
     return t.to_csv();
 }
+
+// The description of every chart the job hands to the chart writer, by PNG name.
+struct DrawnCharts {
+    QMutex lock;
+    QMap<QString, zazarude::chart::Description> by_png;
+    DrawnCharts() {
+        zazarude::chart::set_save_watcher([this](const zazarude::chart::Figure& f, const QString& png) {
+            const QMutexLocker l(&lock);
+            by_png[QFileInfo(png).fileName()] = f.description();
+        });
+    }
+    ~DrawnCharts() { zazarude::chart::set_save_watcher({}); }
+    zazarude::chart::Description of(const QString& png) {
+        const QMutexLocker l(&lock);
+        return by_png.value(png);
+    }
+};
 
 struct CompareRig : Rig {
     CompareRig() {
@@ -63,8 +95,10 @@ private slots:
     // file, in the step list's order, each opened when its step ends.
     void compare_a_folder() {
         CompareRig r;
-        for (const char* n : {"A", "B", "C"})
-            r.cwd.write(QStringLiteral("d/%1.csv").arg(n), location_csv(40));
+        DrawnCharts drawn;
+        const QStringList names{"A", "B", "C"};
+        for (int n = 0; n < names.size(); ++n)
+            r.cwd.write("d/" + names[n] + ".csv", location_csv(40, {}, n));
         r.set("d", "  " + r.path("d/A.csv") + " ");
         r.sheet->chk_compPlotShow->setChecked(true);
         r.sheet->on_compCSV();
@@ -90,6 +124,19 @@ private slots:
         }
         QCOMPARE(r.files("d/compareCSV").size(), pngs.size());
         QCOMPARE(r.opened, expected_open);
+        // Each cluster chart: x against z of the base, then of the compared table.
+        for (int n = 1; n < names.size(); ++n)
+            for (const QString ap : {"ap0", "ap1"}) {
+                const auto d = drawn.of("A_vs_" + names[n] + "_compareClst0XZ_" + ap + ".png");
+                QCOMPARE(d.series().size(), size_t(2));
+                for (int k = 0; k < 2; ++k) {
+                    const auto& s = d.series()[size_t(k)];
+                    const int table = k == 0 ? 0 : n;
+                    QCOMPARE(s.name, k == 0 ? QStringLiteral("clst0_base") : QStringLiteral("clst0_target"));
+                    QCOMPARE(s.x, column(table, ap, "_clst_x0", 40));
+                    QCOMPARE(s.y, column(table, ap, "_clst_z0", 40));
+                }
+            }
         QVERIFY(r.logs.contains("Work Folder: " + r.path("d"), "info"));
         QVERIFY(r.logs.contains("Base File: " + r.path("d/A.csv"), "info"));
         QVERIFY(r.sheet->btn_compCSV->isEnabled());
