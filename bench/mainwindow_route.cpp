@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -84,11 +85,18 @@ Figure run(ConsoleHub& hub, const QStringList& lines, double seconds) {
 }
 
 // Microseconds per line over lines [from, from + count) of a stream of
-// accepted lines, event loop passes included, as in run().
+// accepted lines, event loop passes included, as in run(): wall time, and
+// the GUI thread's CPU time, which other load on the machine does not blur.
 struct Stretch {
     long long from, count;
-    double us_per_line = 0.0, us_inside = 0.0;
+    double us_per_line = 0.0, us_inside = 0.0, cpu_us_per_line = 0.0;
 };
+
+double thread_cpu_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
 
 void session(ConsoleHub& hub, const QStringList& lines, std::vector<Stretch>& stretches) {
     long long n = 0;
@@ -104,6 +112,7 @@ void session(ConsoleHub& hub, const QStringList& lines, std::vector<Stretch>& st
             }
         }
         const qint64 start = t.nsecsElapsed();
+        const double cpu_start = thread_cpu_us();
         qint64 in_events = 0;
         while (n < s.from + s.count) {
             hub.on_line(lines[int(n % lines.size())]);
@@ -119,6 +128,7 @@ void session(ConsoleHub& hub, const QStringList& lines, std::vector<Stretch>& st
         const double ns = double(t.nsecsElapsed() - start);
         s.us_per_line = ns / 1e3 / double(s.count);
         s.us_inside = (ns - double(in_events)) / 1e3 / double(s.count);
+        s.cpu_us_per_line = (thread_cpu_us() - cpu_start) / double(s.count);
     }
 }
 
@@ -162,9 +172,11 @@ int main(int argc, char** argv) {
         std::vector<Stretch> stretches{{0, 50'000}, {1'000'000, 50'000}};
         session(hub, accepted, stretches);
         for (const Stretch& s : stretches)
-            std::printf("results %7lld..%7lld: %6.2f us per accepted line (%6.2f inside on_line), views %s\n", s.from,
-                        s.from + s.count, s.us_per_line, s.us_inside, views.constData());
-        std::printf("late / early: %.2fx\n", stretches[1].us_per_line / stretches[0].us_per_line);
+            std::printf("results %7lld..%7lld: %6.2f us per accepted line (%6.2f inside on_line, %6.2f GUI thread CPU), "
+                        "views %s\n",
+                        s.from, s.from + s.count, s.us_per_line, s.us_inside, s.cpu_us_per_line, views.constData());
+        std::printf("late / early: %.2fx wall, %.2fx CPU\n", stretches[1].us_per_line / stretches[0].us_per_line,
+                    stretches[1].cpu_us_per_line / stretches[0].cpu_us_per_line);
         hub.ui->close();
         return 0;
     }
