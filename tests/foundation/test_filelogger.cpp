@@ -28,10 +28,11 @@
 
 using zazarude::log_utils::FileLogger;
 
-// The recorder's fdatasync calls land here (the test program exports this
-// symbol, so it takes the place of the C library's for libzazarude). A test
-// can hold syncs at a gate, make them fail, and see which thread ran them and
-// how much of the file each one covered.
+// The recorder's fdatasync and fsync calls land here (the test program
+// exports these symbols, so they take the place of the C library's for
+// libzazarude). A test can hold syncs at a gate, make them fail, and see
+// which thread ran them, how much of the file each one covered and which
+// folders were synced.
 namespace probe {
 std::mutex m;
 std::condition_variable cv;
@@ -40,12 +41,14 @@ bool fail = false;
 bool gate_timed_out = false;
 std::vector<std::thread::id> threads;
 std::vector<off_t> covered; // file size when each sync began
+QStringList folders;        // each folder synced, in order
 
 void reset() {
     std::lock_guard lk(m);
     gate_closed = fail = gate_timed_out = false;
     threads.clear();
     covered.clear();
+    folders.clear();
 }
 int calls() {
     std::lock_guard lk(m);
@@ -77,6 +80,18 @@ extern "C" int fdatasync(int fd) {
     if (fail) {
         errno = EIO;
         return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const QString folder = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        std::lock_guard lk(probe::m);
+        probe::folders << folder;
     }
     return real(fd);
 }
@@ -371,6 +386,8 @@ private slots:
         QCOMPARE(probe::covered.back(), off_t(QFileInfo(log.current_path()).size()));
     }
 
+    // Each file's records and its name: a new file's folder is synced once,
+    // or a power cut can take the whole file though its records went down.
     void fsync_every_file_made_durable() {
         FileLogger log(QStringLiteral("LOC_"), dir("durable2"), true, true);
         QStringList paths;
@@ -387,6 +404,7 @@ private slots:
         QVERIFY(!probe::covered.empty());
         // Closing waited for a sync that covered the whole last file.
         QCOMPARE(probe::covered.back(), off_t(QFileInfo(paths.last()).size()));
+        QCOMPARE(probe::folders, QStringList(3, QFileInfo(dir("durable2")).canonicalFilePath()));
     }
 
     void fsync_failure_is_reported_not_fatal() {

@@ -36,6 +36,23 @@ QByteArray form_with_root(const char* cls) {
            cls + R"(" name="X"><widget class="QPushButton" name="btn_scan"/></widget></ui>)";
 }
 
+// Counts the times a widget turns enabled.
+class EnableWatch : public QObject {
+public:
+    explicit EnableWatch(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    int turned_on = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::EnabledChange && w_->isEnabled())
+            ++turned_on;
+        return false;
+    }
+
+private:
+    QWidget* w_;
+};
+
 int index_of(const QStringList& texts, const QString& t, int from = 0) {
     for (int i = from; i < texts.size(); ++i)
         if (texts[i] == t)
@@ -208,15 +225,22 @@ private slots:
 
     // A connect while the last one is still starting: that link's reports,
     // still waiting in the queue, belong to no one any more, even when its
-    // successor happens to be built at the same address.
+    // successor happens to be built at the same address. Its late "up" never
+    // shows the new link up, not even for a moment.
     void reconnect_while_starting_ignores_the_first_link() {
         SimModule sim;
         HubRig rig;
         const QString bad = rig.cwd.path() + QStringLiteral("/no-such-tty");
+        const QString opened = QStringLiteral("opened %1 @ 115200").arg(sim.port());
+        EnableWatch disconnect_button(rig.hub->btn_disconnect);
         for (int round = 0; round < 5; ++round) {
             rig.choose(sim.port());
             rig.hub->connect_serial();
-            QThread::msleep(100); // the worker opens the port; its reports wait in the queue
+            // The worker opens the port; its reports wait in the queue.
+            QDeadlineTimer dl(testsupport::scaled_ms(5000));
+            while (!rig.logs.contains(opened, QStringLiteral("debug")) && !dl.hasExpired())
+                QThread::msleep(1);
+            QVERIFY(rig.logs.contains(opened, QStringLiteral("debug")));
             rig.choose(bad);
             rig.logs.clear();
             rig.hub->connect_serial();
@@ -225,6 +249,7 @@ private slots:
             QVERIFY2(rig.status_line().contains(bad), qPrintable(rig.status_line()));
             const QStringList st = rig.statuses();
             QVERIFY2(st.filter(sim.port()).isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(st.join('|'))));
+            QCOMPARE(disconnect_button.turned_on, 0);
             QVERIFY(!rig.hub->connected);
             QVERIFY(rig.hub->btn_connect->isEnabled());
             QVERIFY(!rig.hub->btn_mcuReset->isEnabled());

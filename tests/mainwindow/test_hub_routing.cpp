@@ -35,16 +35,21 @@ struct Routed {
 
     explicit Routed(const QStringList& sim_args = {}) : sim(sim_args) {}
 
-    bool open_views() {
+    // views: the window keys of the views to open; the others never open.
+    bool open_views(const QStringList& views = {"PlaneFix", "RangeBearing", "RangeBearingAudit"}) {
         if (!rig.link_up(sim))
             return false;
-        rig.hub->btn_planeFix->click();
-        rig.hub->btn_rangeBearing->click();
-        rig.hub->btn_rangeBearingAudit->click();
+        if (views.contains("PlaneFix"))
+            rig.hub->btn_planeFix->click();
+        if (views.contains("RangeBearing"))
+            rig.hub->btn_rangeBearing->click();
+        if (views.contains("RangeBearingAudit"))
+            rig.hub->btn_rangeBearingAudit->click();
         plane = rig.core()->get_dialog_as<PlaneFix>(QStringLiteral("PlaneFix"));
         range = rig.core()->get_dialog_as<RangeBearing>(QStringLiteral("RangeBearing"));
         audit = rig.core()->get_dialog_as<RangeBearingAudit>(QStringLiteral("RangeBearingAudit"));
-        return plane && range && audit;
+        return bool(plane) == views.contains("PlaneFix") && bool(range) == views.contains("RangeBearing") &&
+               bool(audit) == views.contains("RangeBearingAudit");
     }
     bool say(const QString& line) {
         sim.say(line);
@@ -96,10 +101,18 @@ private slots:
     }
 
     // A streaming module: the log holds exactly the accepted lines, in the
-    // order received, and nothing of the other AP or of frames without result.
+    // order received, and nothing of the other AP or of frames without result,
+    // whichever detection views are open; each open view gets its samples.
+    void location_log_of_a_stream_data() {
+        QTest::addColumn<QStringList>("views");
+        QTest::newRow("all three views") << QStringList{"PlaneFix", "RangeBearing", "RangeBearingAudit"};
+        QTest::newRow("only the distance/angle view") << QStringList{"RangeBearing"};
+        QTest::newRow("only the org/asmt view") << QStringList{"RangeBearingAudit"};
+    }
     void location_log_of_a_stream() {
+        QFETCH(QStringList, views);
         Routed r(QStringList{"--rate", "1000"});
-        QVERIFY(r.open_views());
+        QVERIFY(r.open_views(views));
         r.log_on(true);
         r.rig.core()->send_bytes("det loc2d\r");
         QVERIFY(wait_for([&] { return r.rig.received_lines().size() >= 400; }));
@@ -119,7 +132,14 @@ private slots:
             QVERIFY2(fn >= last, qPrintable(l));
             last = fn;
         }
-        QCOMPARE(r.audit->sample(), accepted.size());
+        // The distance/angle view follows "org" (its box unticked); the
+        // "org"/"asmt" view takes both.
+        if (r.plane)
+            QVERIFY(r.plane_points() > 0);
+        if (r.range)
+            QCOMPARE(r.range->sample(), accepted.filter(QStringLiteral("[LOC2D] ap0 org ")).size());
+        if (r.audit)
+            QCOMPARE(r.audit->sample(), accepted.size());
     }
 
     void closed_view_gets_nothing_while_routing_goes_on() {

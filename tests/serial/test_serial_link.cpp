@@ -3,19 +3,23 @@
 #include "tests/serial/link_host.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sim_module.h"
+#include "tests/support/time_scale.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
 using serialtest::flood_line;
 using serialtest::LinkHost;
 using testsupport::SimModule;
+using zazarude::serialWorker::SerialWorker;
 
 namespace {
 
@@ -270,23 +274,71 @@ private slots:
 
     // The module vanishes mid-stream: every line that got in is delivered
     // whole and in order, the link reports down, and the tool goes on. A port
-    // opened through a link whose name holds markers is named as it is.
+    // opened through a link whose name holds markers is named as it is. When
+    // the window has stopped taking lines, the worker has paused with the
+    // rest in the port's buffer: that rest still becomes its lines.
     void module_vanishes_mid_stream_data() {
         QTest::addColumn<QString>("link_name"); // empty: the device itself
-        QTest::newRow("device") << QString();
-        QTest::newRow("link named with markers") << QStringLiteral("tty%1%2");
+        QTest::addColumn<bool>("stalled");      // the window serves no event until the loss is handled
+        QTest::newRow("device") << QString() << false;
+        QTest::newRow("link named with markers") << QStringLiteral("tty%1%2") << false;
+        QTest::newRow("consumer stalled at the loss") << QString() << true;
     }
     void module_vanishes_mid_stream() {
         QFETCH(QString, link_name);
+        QFETCH(bool, stalled);
         testsupport::LogCapture logs;
         QTemporaryDir links;
         link_up(link_name.isEmpty() ? QString() : links.filePath(link_name));
         const QString port = link_name.isEmpty() ? sim->port() : links.filePath(link_name);
         QCOMPARE(host->statuses, QStringList{QStringLiteral("Connected to ") + port + QStringLiteral(" @ 115200")});
         QVERIFY(logs.contains(QStringLiteral("opened ") + port + QStringLiteral(" @ 115200"), QStringLiteral("debug")));
-        host->core()->send_bytes("flood 10000000 80\r");
-        QVERIFY(host->wait_lines(2000));
-        sim->close_port();
+        qint64 flood = -1;
+        if (!stalled) {
+            host->core()->send_bytes("flood 10000000 80\r");
+            QVERIFY(host->wait_lines(2000));
+            sim->close_port();
+        } else {
+            // Seen in the worker's thread, since this one serves nothing.
+            struct Seen {
+                std::atomic<qint64> lines{0};
+                std::atomic<bool> down{false};
+            };
+            const auto seen = std::make_shared<Seen>();
+            auto* w = host->worker_;
+            connect(
+                w, &SerialWorker::line_arrived, w, [seen](const QString&) { ++seen->lines; }, Qt::DirectConnection);
+            connect(
+                w, &SerialWorker::connected, w, [seen](bool up) { seen->down = seen->down || !up; },
+                Qt::DirectConnection);
+            // Enough for the worker to pause, and a rest that fits the port's
+            // buffer (so the port still watches for the loss) whatever the
+            // worker read before it paused.
+            const qint64 line_bytes = 81; // 80 and the LF
+            const qint64 pause_at = (SerialWorker::kMaxMarkers + 1) * SerialWorker::kAckLines;
+            flood = pause_at + SerialWorker::kPortBufferBytes / line_bytes / 2 + 16 * 1024 / line_bytes;
+            host->core()->send_bytes("flood " + QByteArray::number(flood) + " 80\r");
+            QDeadlineTimer dl(testsupport::scaled_ms(10000));
+            QElapsedTimer still;
+            still.start();
+            for (qint64 last = -1; !dl.hasExpired(); QThread::msleep(1)) {
+                if (seen->lines.load() != last) {
+                    last = seen->lines.load();
+                    still.restart();
+                } else if (last >= pause_at && still.elapsed() >= testsupport::scaled_ms(100)) {
+                    break; // paused, and the rest has had time to arrive
+                }
+            }
+            const qint64 before_loss = seen->lines.load();
+            QVERIFY2(before_loss >= pause_at && before_loss < flood &&
+                         (flood - before_loss) * line_bytes < SerialWorker::kPortBufferBytes,
+                     qPrintable(QString::number(before_loss)));
+            sim->close_port();
+            while (!seen->down.load() && !dl.hasExpired())
+                QThread::msleep(1);
+            QVERIFY(seen->down.load());
+            QCOMPARE(seen->lines.load(), flood);
+        }
         QVERIFY(host->wait_connected(false));
         QCOMPARE(host->reports, (QList<bool>{true, false}));
         const QString s = host->statuses.last();
@@ -298,6 +350,8 @@ private slots:
             if (host->lines[i] != flood_line(i))
                 QFAIL(qPrintable(
                     QStringLiteral("line %1 of %2 is %3").arg(i).arg(host->lines.size()).arg(host->lines[i])));
+        if (stalled)
+            QCOMPARE(host->lines.size(), flood);
         host->core()->send_bytes("x");
         QVERIFY(logs.contains(QStringLiteral("send_bytes: no link, 1 bytes dropped")));
         QVERIFY(host->disconnect_serial() < 1000);
