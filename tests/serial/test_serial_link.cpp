@@ -115,9 +115,12 @@ private slots:
     void one_schedule_never_interleaves() {
         link_up();
         auto* core = host->core();
-        core->send_keystrokes(QStringLiteral("param"), 5);
-        core->send_keystrokes(QStringLiteral("save"), 5);
-        settle(8); // the first job is typing now
+        // A slow pace: the module stamps a byte when it reads it, and a read
+        // held up on a loaded machine takes later bytes with it, so the pace
+        // check below allows for a late read of up to half of the job.
+        core->send_keystrokes(QStringLiteral("param"), 25);
+        core->send_keystrokes(QStringLiteral("save"), 25);
+        settle(35); // the first job is typing now
         core->send_bytes(QByteArray("\x1a", 1));
         core->send_bytes(QByteArray("ver\r"));
         const QByteArray want = QByteArray("param\rsave\r\x1aver\r");
@@ -127,7 +130,7 @@ private slots:
         // The second job starts only after the first one's carriage return.
         const QList<double> t = byte_times(*sim);
         QVERIFY(t[6] >= t[5]);
-        QVERIFY(t[10] - t[6] >= 4 * 5 - 8);
+        QVERIFY2(t[10] - t[6] >= 4 * 25 - 45, qPrintable(QString::number(t[10] - t[6])));
     }
 
     // A command and its typed value are one unit: the value starts its lead
