@@ -162,6 +162,9 @@ private slots:
         QCOMPARE(r.audit->sample(), 2);
         r.log_on(false);
         QCOMPARE(r.log_records(), (QStringList{kOrg1, kOrg2, kAsmt}));
+        // The two closes' resets travel the other way from the line just
+        // routed: nothing orders them before it.
+        QVERIFY(r.sim.wait_until([](const QByteArray& b) { return b.count('\x1a') >= 3; }));
         QCOMPARE(r.sim.received().count('\x1a'), 3);
     }
 
