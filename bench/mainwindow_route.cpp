@@ -101,33 +101,27 @@ double thread_cpu_us() {
 void session(ConsoleHub& hub, const QStringList& lines, std::vector<Stretch>& stretches) {
     long long n = 0;
     QElapsedTimer t;
-    qint64 last_pass = 0;
+    qint64 last_pass = 0, in_events = 0;
     t.start();
-    for (Stretch& s : stretches) {
-        while (n < s.from) {
+    const auto feed_until = [&](long long end) {
+        while (n < end) {
             hub.on_line(lines[int(n % lines.size())]);
             if (++n % 20 == 0 && t.nsecsElapsed() - last_pass >= 10'000'000) {
+                const qint64 before = t.nsecsElapsed();
                 QCoreApplication::processEvents();
                 last_pass = t.nsecsElapsed();
+                in_events += last_pass - before;
             }
         }
-        const qint64 start = t.nsecsElapsed();
+    };
+    for (Stretch& s : stretches) {
+        feed_until(s.from);
+        const qint64 start = t.nsecsElapsed(), events_before = in_events;
         const double cpu_start = thread_cpu_us();
-        qint64 in_events = 0;
-        while (n < s.from + s.count) {
-            hub.on_line(lines[int(n % lines.size())]);
-            if (++n % 20 == 0) {
-                const qint64 now = t.nsecsElapsed();
-                if (now - last_pass >= 10'000'000) {
-                    QCoreApplication::processEvents();
-                    last_pass = t.nsecsElapsed();
-                    in_events += last_pass - now;
-                }
-            }
-        }
+        feed_until(s.from + s.count);
         const double ns = double(t.nsecsElapsed() - start);
         s.us_per_line = ns / 1e3 / double(s.count);
-        s.us_inside = (ns - double(in_events)) / 1e3 / double(s.count);
+        s.us_inside = (ns - double(in_events - events_before)) / 1e3 / double(s.count);
         s.cpu_us_per_line = (thread_cpu_us() - cpu_start) / double(s.count);
     }
 }

@@ -477,21 +477,8 @@ void BinTally::draw_bars(const std::vector<double>& hist) {
 }
 
 void BinTally::move_pending(History& h) {
-    const qsizetype keep = qsizetype(std::max<qint64>(_peak_history_max, 0));
-    const qsizetype total = h.shown.size() + h.pending.size();
-    if (!h.pending.isEmpty() || total > keep) {
-        // A new list sized to the history: the shown list is shared with its
-        // series, and growing a shared list keeps the room its trims freed at
-        // the front, so one edited in place would grow with every tick of the
-        // session.
-        const qsizetype drop = std::max<qsizetype>(total - keep, 0);
-        QList<QPointF> next;
-        next.reserve(total - drop);
-        for (qsizetype k = std::min(drop, h.shown.size()); k < h.shown.size(); ++k)
-            next.append(h.shown.at(k));
-        for (qsizetype k = std::max<qsizetype>(drop - h.shown.size(), 0); k < h.pending.size(); ++k)
-            next.append(h.pending.at(k));
-        h.shown = std::move(next);
+    if (!h.pending.isEmpty() || h.shown.size() > _peak_history_max) {
+        h.shown = dodaz::myQtChart::newest_points(h.shown, h.pending, qsizetype(_peak_history_max));
         h.pending.clear();
     }
     // One call for the whole curve: appending point by point would re-lay

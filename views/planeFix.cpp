@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 using zazarude::parseTools::DetectionResult;
@@ -254,19 +255,9 @@ void PlaneFix::draw_pass(Pass pass, const DetectionResult& result) {
         const QList<QPointF> old = series[i]->points();
         const qsizetype total = old.size() + (point ? 1 : 0);
         const qsizetype excess = std::clamp<qsizetype>(total + 1 - _max_points, 0, total);
-        if (!point && excess == 0)
-            continue;
-        // A new list sized to the trail: the series shares the list it was
-        // given, and growing a shared list keeps the room its trims freed at
-        // the front, so one edited in place would grow by a point per result
-        // for as long as the session runs.
-        QList<QPointF> pts;
-        pts.reserve(total - excess);
-        for (qsizetype k = std::min(excess, old.size()); k < old.size(); ++k)
-            pts.append(old.at(k));
-        if (point && excess <= old.size())
-            pts.append(*point);
-        series[i]->replace(pts);
+        if (point || excess > 0)
+            series[i]->replace(dodaz::myQtChart::newest_points(
+                old, point ? std::span<const QPointF>(&*point, 1) : std::span<const QPointF>(), total - excess));
     }
 
     for (int i = n; i < n_allow; ++i) {

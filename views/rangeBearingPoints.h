@@ -110,16 +110,7 @@ private:
 
     // The newest max_points of what the series shows followed by what is queued.
     QList<QPointF> next_points(const Slot& slot) const {
-        const qsizetype fresh = qsizetype(slot.points.size());
-        QList<QPointF> pts;
-        if (fresh < max_points_) {
-            const QList<QPointF> old = slot.series->points();
-            const qsizetype keep = std::min<qsizetype>(old.size(), max_points_ - fresh);
-            pts = old.mid(old.size() - keep);
-            pts.reserve(keep + fresh);
-        }
-        pts.append(QList<QPointF>(slot.points.begin(), slot.points.end()));
-        return pts;
+        return dodaz::myQtChart::newest_points(slot.series->points(), slot.points, max_points_);
     }
     int max_points_;
     std::vector<Slot> slots_;

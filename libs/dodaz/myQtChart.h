@@ -68,6 +68,8 @@ QScrollArea* wrap_hosts_in_scroll(QWidget* root, const QStringList& host_names, 
 #include <QPointF>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QXYSeries>
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -142,6 +144,26 @@ private:
     quint64 pushed_revision_ = 0;
     qint64 pushed_shown_ = -2;
 };
+
+// The newest `keep` points of `older` followed by `newer`, in a list of its
+// own sized to exactly those points: what a live series is handed next. A
+// series shares the list it is given, and growing a shared list keeps the
+// room that trims freed at its front, so a list edited in place for every
+// result would grow for as long as the session runs.
+template <class Newer> QList<QPointF> newest_points(const QList<QPointF>& older, const Newer& newer, qsizetype keep) {
+    keep = std::max<qsizetype>(keep, 0);
+    const qsizetype n_new = qsizetype(std::size(newer));
+    const qsizetype from_old = std::min(older.size(), std::max<qsizetype>(keep - n_new, 0));
+    QList<QPointF> out;
+    out.reserve(from_old + std::min(n_new, keep));
+    for (qsizetype k = older.size() - from_old; k < older.size(); ++k)
+        out.append(older.at(k));
+    auto it = std::begin(newer);
+    std::advance(it, std::max<qsizetype>(n_new - keep, 0));
+    for (; it != std::end(newer); ++it)
+        out.append(*it);
+    return out;
+}
 
 // Sets the axis to lo .. hi only when that differs from what it shows: a
 // range change lays out the axis and repaints its chart.

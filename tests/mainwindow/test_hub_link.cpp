@@ -236,7 +236,8 @@ private slots:
         for (int round = 0; round < 5; ++round) {
             rig.choose(sim.port());
             rig.hub->connect_serial();
-            // The worker opens the port; its reports wait in the queue.
+            // The worker opens the port; waiting without serving events
+            // leaves its reports in the queue.
             QDeadlineTimer dl(testsupport::scaled_ms(5000));
             while (!rig.logs.contains(opened, QStringLiteral("debug")) && !dl.hasExpired())
                 QThread::msleep(1);

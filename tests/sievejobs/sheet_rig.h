@@ -4,6 +4,7 @@
 #include "analyzers/sieve_trackSheet.h"
 #include "libs/dodaz/seams.h"
 #include "libs/dodaz/ui_tools.h"
+#include "libs/zazarude/chart.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_cwd.h"
 #include "tests/support/time_scale.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -81,5 +84,31 @@ inline Png png(const QString& path) {
     const QImage img(path);
     return {img.size(), int(img.dotsPerMeterX() * 0.0254 + 0.5)};
 }
+
+// The description of every chart a job hands to the chart writer, by PNG
+// name, while this object lives. Jobs draw in their own thread.
+struct DrawnCharts {
+    QMutex lock;
+    QMap<QString, zazarude::chart::Description> by_png;
+    DrawnCharts() {
+        zazarude::chart::set_save_watcher([this](const zazarude::chart::Figure& f, const QString& png) {
+            const QMutexLocker l(&lock);
+            by_png[QFileInfo(png).fileName()] = f.description();
+        });
+    }
+    ~DrawnCharts() { zazarude::chart::set_save_watcher({}); }
+    zazarude::chart::Description of(const QString& png) {
+        const QMutexLocker l(&lock);
+        return by_png.value(png);
+    }
+    // "name: title" of each chart, by name.
+    QStringList titles() {
+        const QMutexLocker l(&lock);
+        QStringList out;
+        for (auto it = by_png.cbegin(); it != by_png.cend(); ++it)
+            out << it.key() + ": " + it.value().text("title").value_or("<no title>");
+        return out;
+    }
+};
 
 } // namespace sheettest

@@ -10,12 +10,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMap>
-#include <QMutex>
 #include <QPushButton>
 #include <cmath>
 
 using sheettest::png;
+using sheettest::DrawnCharts;
 using sheettest::Rig;
 
 namespace {
@@ -64,27 +63,6 @@ struct ChartRig : Rig {
     }
     void folder(const QString& rel) { sheet->lineE_chartPath->setText(path(rel)); }
     QStringList labels() const { return logs.texts("sieve_LocCSV", "debug").filter(QRegularExpression("^label: ")); }
-};
-
-// The title of every chart the job hands to the chart writer, by PNG name,
-// as "name: title".
-struct DrawnTitles {
-    QMutex lock;
-    QMap<QString, QString> by_png;
-    DrawnTitles() {
-        zazarude::chart::set_save_watcher([this](const zazarude::chart::Figure& f, const QString& png) {
-            const QMutexLocker l(&lock);
-            by_png[QFileInfo(png).fileName()] = f.description().text("title").value_or("<no title>");
-        });
-    }
-    ~DrawnTitles() { zazarude::chart::set_save_watcher({}); }
-    QStringList titles() {
-        const QMutexLocker l(&lock);
-        QStringList out;
-        for (auto it = by_png.cbegin(); it != by_png.cend(); ++it)
-            out << it.key() + ": " + it.value();
-        return out;
-    }
 };
 
 QStringList strip(QStringList l) {
@@ -212,7 +190,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(QString, label);
         ChartRig r;
-        DrawnTitles drawn;
+        DrawnCharts drawn;
         r.cwd.write("d/10_r_s_detout.csv", detout_csv({0, 0, 1, 1, 0}));
         r.cwd.write("d/10_r_s_enh.csv", loc_csv(5, false, {900, 880, 850, 840, 830}));
         r.cwd.write("d/30_roomA_run1.csv", loc_csv(5));

@@ -1,18 +1,16 @@
 // The compare job: a base table charted per AP and compared with the other
 // tables of a folder, on a real step worker.
-#include "libs/zazarude/chart.h"
 #include "libs/zazarude/table.h"
 #include "sheet_rig.h"
 #include "tests/support/box_recorder.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMap>
-#include <QMutex>
 #include <QPushButton>
 #include <cmath>
 
 using sheettest::png;
+using sheettest::DrawnCharts;
 using sheettest::Rig;
 using sheettest::title;
 
@@ -49,23 +47,6 @@ QByteArray location_csv(int rows, const QStringList& without = {}, int table = 0
                 t.set_column(ap + s, column(table, ap, s, rows));
     return t.to_csv();
 }
-
-// The description of every chart the job hands to the chart writer, by PNG name.
-struct DrawnCharts {
-    QMutex lock;
-    QMap<QString, zazarude::chart::Description> by_png;
-    DrawnCharts() {
-        zazarude::chart::set_save_watcher([this](const zazarude::chart::Figure& f, const QString& png) {
-            const QMutexLocker l(&lock);
-            by_png[QFileInfo(png).fileName()] = f.description();
-        });
-    }
-    ~DrawnCharts() { zazarude::chart::set_save_watcher({}); }
-    zazarude::chart::Description of(const QString& png) {
-        const QMutexLocker l(&lock);
-        return by_png.value(png);
-    }
-};
 
 struct CompareRig : Rig {
     CompareRig() {

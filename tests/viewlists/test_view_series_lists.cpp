@@ -2,7 +2,7 @@
 // each must keep a capacity bounded by its series' length limit, or every
 // later update allocates, copies and frees a block that grows with the
 // session (an hour of the link is over a million results).
-#include "libs/zazarude/parseTools.h"
+#include "tests/detection2/view_fixture.h"
 #include "tests/support/time_scale.h"
 #include "views/binTally.h"
 #include "views/planeFix.h"
@@ -20,29 +20,22 @@
 #include <memory>
 #include <vector>
 
-using zazarude::parseTools::DetectionResult;
-using zazarude::parseTools::Entry;
+using d2::DetectionResult;
+using d2::Entry;
 
 namespace {
-
-Entry entry(std::initializer_list<std::optional<double>> values) {
-    Entry e;
-    for (const auto& v : values)
-        e.append(v);
-    return e;
-}
 
 // Three raw detections and three clusters that move a little with k and
 // stay inside the views' first axis ranges.
 DetectionResult result(const QString& typ, int k) {
-    DetectionResult r{typ, 3, {}, 3, {}};
+    std::vector<Entry> raw, clst;
     for (int i = 0; i < 3; ++i) {
         const double x = -300.0 + 200.0 * i + (k % 13);
         const double z = 400.0 + 150.0 * i + (k % 7);
-        r.raw_data.push_back(entry({x, z, z + 5.0, 40.0 + i}));
-        r.clst_data.push_back(entry({x + 1.0, z + 1.0, z + 6.0}));
+        raw.push_back(d2::entry({x, z, z + 5.0, 40.0 + i}));
+        clst.push_back(d2::entry({x + 1.0, z + 1.0, z + 6.0}));
     }
-    return r;
+    return d2::result(typ, 3, std::move(raw), 3, std::move(clst));
 }
 
 // Every line or scatter series of the view's charts.
