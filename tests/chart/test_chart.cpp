@@ -169,6 +169,20 @@ private slots:
                  qPrintable(describe(at(img, pan.to_pixel(2, 3)))));
         QVERIFY(near(at(img, pan.to_pixel(8, 7)), series_colour(1)));
         QVERIFY(near(at(img, pan.to_pixel(5, 5)), Qt::white, 30)); // nothing there but the grid
+        // Round markers: a 400 pt² marker at 100 dpi is 20 pt across, r px in
+        // radius. Inside the circle it has the series colour; at the corners
+        // of its box, outside the circle but within the marker's reach, the
+        // background shows.
+        const double r = std::sqrt(400.0) * 100 / 72 / 2;
+        for (const QPointF& c : {pan.to_pixel(2, 3), pan.to_pixel(8, 7)}) {
+            const QColor colour = c == pan.to_pixel(2, 3) ? series_colour(0) : series_colour(1);
+            for (const QPointF& dir : {QPointF(1, 1), QPointF(1, -1), QPointF(-1, 1), QPointF(-1, -1)}) {
+                const QPointF corner = c + 0.8 * r * dir;
+                QVERIFY2(near(at(img, corner), Qt::white, 30), qPrintable(describe(at(img, corner))));
+                const QPointF inside = c + 0.5 * r * dir;
+                QVERIFY2(near(at(img, inside), colour), qPrintable(describe(at(img, inside))));
+            }
+        }
         // The axis frame: left and bottom lines.
         QCOMPARE(at(img, QPointF(pan.area.left(), pan.area.center().y())), QColor(Qt::black));
         QCOMPARE(at(img, QPointF(pan.area.center().x(), pan.area.bottom())), QColor(Qt::black));

@@ -138,6 +138,23 @@ private slots:
         const auto parts = flashimage::split_parts(counting(6 * 2048));
         QCOMPARE(rig.after_loader(), update_wire(0, parts).left(4 + 3 * 2054));
         QVERIFY(read_file(rig.flashed).isEmpty());
+
+        // The retry users make next: the window closed (the loader leaves its
+        // silent state with the exit byte), opened again, a two-block image
+        // within what the loader answers. It is reported by what it did.
+        rig.win->ui->close();
+        QVERIFY(rig.wait_routed(QStringLiteral("APP READY")));
+        rig.logs.clear();
+        rig.open();
+        const QByteArray retry = counting(2 * 2048, 9);
+        rig.pick(rig.file(QStringLiteral("retry.bin"), retry));
+        rig.update(QStringLiteral("0"));
+        QVERIFY(rig.wait_end());
+        QCOMPARE(rig.window_log(QStringLiteral("info")).last(), kDone);
+        QVERIFY(rig.window_log(QStringLiteral("error")).isEmpty());
+        QCOMPARE(rig.win->progress_update->value(), 100);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(read_file(rig.flashed), joined(flashimage::split_parts(retry)));
     }
 
     void closing_the_idle_window() {

@@ -28,6 +28,12 @@ private slots:
         QTest::newRow("object number value") << QByteArray(R"({"cmd": "log ", "value": 2})") << QStringList{"log ", "2"};
         QTest::newRow("list") << QByteArray(R"(["cw ", "60500 0 5"])") << QStringList{"cw ", "60500 0 5"};
         QTest::newRow("list numbers") << QByteArray(R"(["a", 1.5, 3, 1e21])") << QStringList{"a", "1.5", "3", "1e+21"};
+        // Seven and more significant digits go out as written, not rounded to six.
+        QTest::newRow("list numbers of many digits")
+            << QByteArray(R"(["cw ", 60500125, 0.1234567, -1234567.5])")
+            << QStringList{"cw ", "60500125", "0.1234567", "-1234567.5"};
+        QTest::newRow("object value of many digits")
+            << QByteArray(R"({"cmd": "freq ", "value": 60500125})") << QStringList{"freq ", "60500125"};
         QTest::newRow("list empty") << QByteArray(R"([])") << QStringList{};
         QTest::newRow("text") << QByteArray(R"("fwupd\r")") << QStringList{"fwupd\r", ""};
     }

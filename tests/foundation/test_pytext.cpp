@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("delete") << QString(QChar(0x7f)) << "'\\x7f'";
         QTest::newRow("no-break space") << QString(QChar(0xa0)) << "'\\xa0'";
         QTest::newRow("zero-width space") << QString(QChar(0x200b)) << "'\\u200b'";
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "'a\\u2028b'";
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << "'a\\u2029b'";
         QTest::newRow("accented") << QStringLiteral("é") << QStringLiteral("'é'");
         QTest::newRow("chinese") << QStringLiteral("串口") << QStringLiteral("'串口'");
         QTest::newRow("outside the BMP") << QStringLiteral("😀") << QStringLiteral("'😀'");

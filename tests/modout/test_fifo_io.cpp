@@ -255,19 +255,34 @@ private slots:
     }
 
     // A header asking for more words than any frame may hold is a bad frame
-    // at once: its data is never collected.
+    // at once: its data is never collected. A frame of exactly the largest
+    // size is an ordinary frame, in the readers and the live assembler alike.
     void oversized_frame_refused() {
         const std::uint32_t too_many = radarIO::kMaxFrameWords + 1;
         QByteArray bytes = "[FIFO] H 00000001 " + QByteArray::number(too_many) + "\n";
         for (int i = 0; i < 100; ++i)
             bytes += "[FIFO] D 00000001 00000002 00000003 00000004\n";
         bytes += "[FIFO] H 00000002 2\n[FIFO] D 00000005 00000006\n";
+        FifoFrame largest;
+        largest.number = 3;
+        largest.words.resize(radarIO::kMaxFrameWords);
+        for (std::uint32_t i = 0; i < radarIO::kMaxFrameWords; ++i)
+            largest.words[i] = i * 2654435761u;
+        const QStringList largest_lines = testsupport::fifo_frame_lines(largest);
+        bytes += largest_lines.join(QLatin1Char('\n')).toLatin1() + "\n";
         bytes += "[FIFO] H FFFFFFFF 4294967295\n";
         const auto r = radarIO::read_and_validate_FIFO(write(dir_, "oversized.fifo", bytes));
         QVERIFY(r);
-        QCOMPARE(r->total_frames_scanned, qint64(3));
+        QCOMPARE(r->total_frames_scanned, qint64(4));
         QCOMPARE(r->bad_frame_numbers, (std::vector<std::uint32_t>{1, 0xFFFFFFFF}));
-        QCOMPARE(r->valid_data.number, std::vector<std::uint32_t>{2});
+        QCOMPARE(r->valid_data.number, (std::vector<std::uint32_t>{2, 3}));
+        QCOMPARE(r->valid_data.ReadDataSize, (std::vector<std::uint32_t>{2, radarIO::kMaxFrameWords}));
+        QVERIFY(r->valid_data.frameData[1] == largest.words);
+
+        radarIO::FifoStreamParser live;
+        QCOMPARE(stream(live, QString::fromLatin1(bytes).split(QLatin1Char('\n'))), 2);
+        QCOMPARE(live.get_dict().number, (std::vector<std::uint32_t>{2, 3}));
+        QVERIFY(live.get_dict().frameData[1] == largest.words);
     }
 
     void unreadable_and_empty() {

@@ -72,19 +72,28 @@ private slots:
         QVERIFY(QFileInfo(QDir(f.cwd.path()).filePath(QStringLiteral("fifo_process"))).isDir());
     }
 
-    // Ten IDs at most, then ", ..." when there are more.
+    // Ten IDs at most, then ", ..." only when there are more.
+    void report_lists_ten_ids_data() {
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QString>("tail");
+        const QString ten = QStringLiteral("00000100, 00000101, 00000102, 00000103, 00000104, 00000105, 00000106, "
+                                           "00000107, 00000108, 00000109");
+        QTest::newRow("exactly ten") << 10 << QStringLiteral("<br>") + ten;
+        QTest::newRow("eleven") << 11 << QStringLiteral("<br>") + ten + QStringLiteral(", ...");
+        QTest::newRow("twelve") << 12 << QStringLiteral("<br>") + ten + QStringLiteral(", ...");
+    }
     void report_lists_ten_ids() {
+        QFETCH(int, bad);
+        QFETCH(QString, tail);
         Fixture f;
         auto fr = frames(20, 0x100);
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < bad; ++i)
             fr[std::size_t(i)].fault = FifoFault::Interrupted;
         f.w->lineE_path->setText(write_capture(f, QStringLiteral("many.log"), fr));
         f.w->_on_processFile_clicked();
         QCOMPARE(f.boxes.shown.size(), 1);
-        QVERIFY(f.boxes.shown.at(0).text.endsWith(
-            QStringLiteral("00000100, 00000101, 00000102, 00000103, 00000104, 00000105, 00000106, 00000107, "
-                           "00000108, 00000109, ...")));
-        QCOMPARE(f.w->lab_capturedFrame->text(), QStringLiteral("Captured Frame = 8"));
+        QVERIFY2(f.boxes.shown.at(0).text.endsWith(tail), qPrintable(f.boxes.shown.at(0).text));
+        QCOMPARE(f.w->lab_capturedFrame->text(), QStringLiteral("Captured Frame = %1").arg(20 - bad));
     }
 
     void clean_capture_replays_quietly() {
