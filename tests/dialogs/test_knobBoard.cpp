@@ -236,8 +236,16 @@ private slots:
         QCOMPARE(::states(d), QStringLiteral("1000"));
         settle(700);
         QCOMPARE(rec.rows(), (QStringList{"a 1", "save", "b 2", "c 3"}));
-        QVERIFY2(rec.sent[1].t_ms < 200, qPrintable(QString::number(rec.sent[1].t_ms)));
-        QVERIFY(rec.sent[3].t_ms >= 498);
+        // By value: Init's own command goes out in the same stretch, timed
+        // from a press made before the clock started.
+        const auto time_of = [&](const QString& row) {
+            for (const Sent& s : rec.sent)
+                if (s.cmd.isEmpty() && s.value == row)
+                    return s.t_ms;
+            return -1.0;
+        };
+        QVERIFY2(time_of(QStringLiteral("save")) < 200, qPrintable(QString::number(time_of(QStringLiteral("save")))));
+        QVERIFY2(time_of(QStringLiteral("c 3")) >= 498, qPrintable(QString::number(time_of(QStringLiteral("c 3")))));
     }
 
     // A second Set re-reads the file; both series go out, interleaved.
