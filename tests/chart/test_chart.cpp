@@ -15,6 +15,7 @@
 #include <QThread>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace zazarude::chart;
 
@@ -174,8 +175,9 @@ private slots:
         // of its box, outside the circle but within the marker's reach, the
         // background shows.
         const double r = std::sqrt(400.0) * 100 / 72 / 2;
-        for (const QPointF& c : {pan.to_pixel(2, 3), pan.to_pixel(8, 7)}) {
-            const QColor colour = c == pan.to_pixel(2, 3) ? series_colour(0) : series_colour(1);
+        const std::pair<QPointF, QColor> markers[] = {{pan.to_pixel(2, 3), series_colour(0)},
+                                                      {pan.to_pixel(8, 7), series_colour(1)}};
+        for (const auto& [c, colour] : markers) {
             for (const QPointF& dir : {QPointF(1, 1), QPointF(1, -1), QPointF(-1, 1), QPointF(-1, -1)}) {
                 const QPointF corner = c + 0.8 * r * dir;
                 QVERIFY2(near(at(img, corner), Qt::white, 30), qPrintable(describe(at(img, corner))));

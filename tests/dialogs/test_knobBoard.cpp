@@ -55,6 +55,13 @@ public:
                 out << s.value;
         return out;
     }
+    // When the row or word `value` went out; -1 when it did not.
+    double time_of(const QString& value) const {
+        for (const Sent& s : sent)
+            if (s.cmd.isEmpty() && s.value == value)
+                return s.t_ms;
+        return -1.0;
+    }
     QList<Sent> sent;
     int resets = 0;
     QElapsedTimer clock;
@@ -238,14 +245,10 @@ private slots:
         QCOMPARE(rec.rows(), (QStringList{"a 1", "save", "b 2", "c 3"}));
         // By value: Init's own command goes out in the same stretch, timed
         // from a press made before the clock started.
-        const auto time_of = [&](const QString& row) {
-            for (const Sent& s : rec.sent)
-                if (s.cmd.isEmpty() && s.value == row)
-                    return s.t_ms;
-            return -1.0;
-        };
-        QVERIFY2(time_of(QStringLiteral("save")) < 200, qPrintable(QString::number(time_of(QStringLiteral("save")))));
-        QVERIFY2(time_of(QStringLiteral("c 3")) >= 498, qPrintable(QString::number(time_of(QStringLiteral("c 3")))));
+        const double save_ms = rec.time_of(QStringLiteral("save"));
+        const double last_row_ms = rec.time_of(QStringLiteral("c 3"));
+        QVERIFY2(save_ms < 200, qPrintable(QString::number(save_ms)));
+        QVERIFY2(last_row_ms >= 498, qPrintable(QString::number(last_row_ms)));
     }
 
     // A second Set re-reads the file; both series go out, interleaved.

@@ -263,13 +263,10 @@ private slots:
         for (int i = 0; i < 100; ++i)
             bytes += "[FIFO] D 00000001 00000002 00000003 00000004\n";
         bytes += "[FIFO] H 00000002 2\n[FIFO] D 00000005 00000006\n";
-        FifoFrame largest;
-        largest.number = 3;
-        largest.words.resize(radarIO::kMaxFrameWords);
-        for (std::uint32_t i = 0; i < radarIO::kMaxFrameWords; ++i)
-            largest.words[i] = i * 2654435761u;
-        const QStringList largest_lines = testsupport::fifo_frame_lines(largest);
-        bytes += largest_lines.join(QLatin1Char('\n')).toLatin1() + "\n";
+        // 65,536 bins for each of 2 chirps x 2 antennas.
+        const FifoFrame largest = make_frames(1, 65536, 3).front();
+        QCOMPARE(largest.words.size(), std::size_t(radarIO::kMaxFrameWords));
+        bytes += testsupport::fifo_frame_lines(largest).join(QLatin1Char('\n')).toLatin1() + "\n";
         bytes += "[FIFO] H FFFFFFFF 4294967295\n";
         const auto r = radarIO::read_and_validate_FIFO(write(dir_, "oversized.fifo", bytes));
         QVERIFY(r);

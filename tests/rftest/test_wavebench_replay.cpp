@@ -76,11 +76,11 @@ private slots:
     void report_lists_ten_ids_data() {
         QTest::addColumn<int>("bad");
         QTest::addColumn<QString>("tail");
-        const QString ten = QStringLiteral("00000100, 00000101, 00000102, 00000103, 00000104, 00000105, 00000106, "
-                                           "00000107, 00000108, 00000109");
-        QTest::newRow("exactly ten") << 10 << QStringLiteral("<br>") + ten;
-        QTest::newRow("eleven") << 11 << QStringLiteral("<br>") + ten + QStringLiteral(", ...");
-        QTest::newRow("twelve") << 12 << QStringLiteral("<br>") + ten + QStringLiteral(", ...");
+        const QString ten = QStringLiteral("<br>00000100, 00000101, 00000102, 00000103, 00000104, 00000105, "
+                                           "00000106, 00000107, 00000108, 00000109");
+        QTest::newRow("exactly ten") << 10 << ten;
+        QTest::newRow("eleven") << 11 << ten + QStringLiteral(", ...");
+        QTest::newRow("twelve") << 12 << ten + QStringLiteral(", ...");
     }
     void report_lists_ten_ids() {
         QFETCH(int, bad);
